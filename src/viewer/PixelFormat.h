@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvex::viewer {
+
+// The 16-byte RFB pixel format record. The three maxima are held in host order.
+struct PixelFormat {
+    static constexpr int WireSize = 16;
+
+    std::uint8_t bitsPerPixel = 0;
+    std::uint8_t depth = 0;
+    std::uint8_t bigEndian = 0;
+    std::uint8_t trueColour = 0;
+    std::uint16_t redMax = 0;
+    std::uint16_t greenMax = 0;
+    std::uint16_t blueMax = 0;
+    std::uint8_t redShift = 0;
+    std::uint8_t greenShift = 0;
+    std::uint8_t blueShift = 0;
+
+    // Reads the record from its wire layout (maxima big-endian, three padding bytes).
+    static PixelFormat FromWire(const std::uint8_t* bytes);
+    // Writes the record in its wire layout.
+    void ToWire(std::uint8_t* bytes) const;
+    // 8 bits per pixel, true colour, red 3 bits at 0, green 3 bits at 3, blue 2 bits at 6.
+    static PixelFormat EightBit();
+
+    int BytesPerPixel() const { return bitsPerPixel / 8; }
+    bool operator==(const PixelFormat&) const = default;
+};
+
+} // namespace corvex::viewer

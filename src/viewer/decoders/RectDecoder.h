@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace corvex::viewer {
+
+class FrameBitmap;
+class ReceiveBuffer;
+class PixelConverter;
+
+// The rectangle being decoded, from its header; unsigned 16-bit on the wire.
+struct RectHeader {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    std::uint32_t encoding = 0;
+};
+
+// What a decoder works on. The converter follows the pixel format in force.
+struct DecodeContext {
+    ReceiveBuffer& in;
+    FrameBitmap& frame;
+    const PixelConverter& pixels;
+    // Status lines (CopyRect reports its source).
+    const std::function<void(const std::string&)>& status;
+};
+
+// Result of one decoding step.
+enum DecodeStep : int {
+    NeedMoreData = -1, // nothing of the step was consumed; call again when data arrives
+    Progress = 0,      // a step is done, call again at once
+    RectDone = 1,      // the rectangle is complete
+};
+
+// One decoder per encoding. Begin is called at every rectangle header of its encoding,
+// then Decode until it returns RectDone. Decoders read only through the receive buffer,
+// all-or-nothing per step, and never touch anything outside the frame bitmap.
+class RectDecoder {
+public:
+    virtual ~RectDecoder() = default;
+    virtual void Begin(const RectHeader& rect) = 0;
+    virtual DecodeStep Decode(DecodeContext& ctx) = 0;
+};
+
+} // namespace corvex::viewer
