@@ -1,0 +1,57 @@
+#pragma once
+
+#include "viewer/ViewerHost.h"
+
+#include <functional>
+#include <string>
+
+namespace corvex::viewer {
+
+class FrameBitmap;
+
+// How the frame buffer is shown in the control: at its natural size shifted by the scroll
+// offsets, or stretched into the control by an integer ratio per axis. It draws through
+// the host and owns ScrollX/ScrollY, Stretch and AutoScroll.
+class ViewDisplay {
+public:
+    explicit ViewDisplay(ViewerHost& host);
+
+    int ScrollX() const { return scrollX_; }
+    int ScrollY() const { return scrollY_; }
+    bool Stretch() const { return stretch_; }
+    bool AutoScroll() const { return autoScroll_; }
+
+    // The frame buffer shown, or none (nullptr) before ServerInit and after a close.
+    // Setting a frame sets the scroll ranges (unless stretched) and the bars' visibility;
+    // releasing it sets the ranges to 0 and invalidates the view.
+    void SetFrame(const FrameBitmap* frame);
+    const FrameBitmap* Frame() const { return frame_; }
+
+    void SetStretch(bool on);
+    void SetAutoScroll(bool on);
+    void SetScrollX(int value);
+    void SetScrollY(int value);
+
+    // The paint handler: draws the whole frame buffer in the current mode.
+    void Paint();
+    // The repaint after each decoded rectangle (frame coordinates). Unstretched copies that
+    // fail report "Bitblt Fail!" through the status callback.
+    void RepaintRect(int x, int y, int width, int height);
+    // The control was resized.
+    void Resized();
+
+    // Control coordinates to frame coordinates, with the scroll offsets or stretch ratio.
+    void ViewToFrame(int viewX, int viewY, int& frameX, int& frameY);
+
+    std::function<void(const std::string&)> OnStatus;
+
+private:
+    ViewerHost& host_;
+    const FrameBitmap* frame_ = nullptr;
+    int scrollX_ = 0;
+    int scrollY_ = 0;
+    bool stretch_ = false;
+    bool autoScroll_ = false;
+};
+
+} // namespace corvex::viewer
