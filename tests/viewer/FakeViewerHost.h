@@ -1,0 +1,95 @@
+#pragma once
+
+#include "viewer/ViewerHost.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvex::viewer {
+
+// A ViewerHost that records every drawing call and lets a test set the client size, the
+// scroll bars, the clipboard and the key state. Scroll positions are stored as given.
+class FakeViewerHost final : public ViewerHost {
+public:
+    struct ScrollBar {
+        int range = 0;
+        int position = 0;
+        bool visible = false;
+    };
+
+    // One CopyToView call.
+    struct Copy {
+        const FrameBitmap* frame = nullptr;
+        int srcX = 0, srcY = 0, w = 0, h = 0, dstX = 0, dstY = 0;
+        bool operator==(const Copy&) const = default;
+    };
+
+    // One StretchToView call.
+    struct Stretch {
+        const FrameBitmap* frame = nullptr;
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstX = 0, dstY = 0, dstW = 0, dstH = 0;
+        bool operator==(const Stretch&) const = default;
+    };
+
+    int clientWidth = 0;
+    int clientHeight = 0;
+    ScrollBar horizontal;
+    ScrollBar vertical;
+    bool copyFails = false;
+    std::vector<Copy> copies;
+    std::vector<Stretch> stretches;
+    int invalidations = 0;
+    std::string clipboard;
+    std::set<int> keysDown;
+    std::set<int> keysToggled;
+    int beeps = 0;
+
+    ScrollBar& Bar(ScrollAxis axis) {
+        return axis == ScrollAxis::Horizontal ? horizontal : vertical;
+    }
+    const ScrollBar& Bar(ScrollAxis axis) const {
+        return axis == ScrollAxis::Horizontal ? horizontal : vertical;
+    }
+
+    // Forgets the drawing recorded so far.
+    void ClearDrawing() {
+        copies.clear();
+        stretches.clear();
+        invalidations = 0;
+    }
+
+    int ClientWidth() const override { return clientWidth; }
+    int ClientHeight() const override { return clientHeight; }
+
+    void SetScrollRange(ScrollAxis axis, int range) override { Bar(axis).range = range; }
+    int ScrollPosition(ScrollAxis axis) const override { return Bar(axis).position; }
+    void SetScrollPosition(ScrollAxis axis, int position) override {
+        Bar(axis).position = position;
+    }
+    bool ScrollBarVisible(ScrollAxis axis) const override { return Bar(axis).visible; }
+    void SetScrollBarVisible(ScrollAxis axis, bool visible) override {
+        Bar(axis).visible = visible;
+    }
+
+    bool CopyToView(const FrameBitmap& frame, int srcX, int srcY, int w, int h, int dstX,
+                    int dstY) override {
+        copies.push_back({&frame, srcX, srcY, w, h, dstX, dstY});
+        return !copyFails;
+    }
+    void StretchToView(const FrameBitmap& frame, int srcX, int srcY, int srcW, int srcH, int dstX,
+                       int dstY, int dstW, int dstH) override {
+        stretches.push_back({&frame, srcX, srcY, srcW, srcH, dstX, dstY, dstW, dstH});
+    }
+    void Invalidate() override { ++invalidations; }
+
+    std::string ClipboardText() const override { return clipboard; }
+    void SetClipboardText(const std::string& latin1) override { clipboard = latin1; }
+
+    bool KeyDown(int virtualKey) const override { return keysDown.contains(virtualKey); }
+    bool KeyToggled(int virtualKey) const override { return keysToggled.contains(virtualKey); }
+
+    void Beep() override { ++beeps; }
+};
+
+} // namespace corvex::viewer
