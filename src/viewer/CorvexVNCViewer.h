@@ -1,0 +1,273 @@
+#pragma once
+
+#include "viewer/PixelConverter.h"
+#include "viewer/PixelFormat.h"
+#include "viewer/ReceiveBuffer.h"
+#include "viewer/ViewerHost.h"
+#include "viewer/decoders/RectDecoder.h"
+#include "viewer/display/ViewDisplay.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvex::net {
+class TCustomUSocket;
+class TUSocket;
+} // namespace corvex::net
+
+namespace corvex::viewer {
+
+class FrameBitmap;
+class DecoderSet;
+class UpdateTimer;
+
+// The one encoding announced to the server.
+enum TVNCCodec : std::uint8_t { vncRAW, vncCopyRect, vncRRE, vncCoRRE, vncHextile };
+// Pixel format asked of the server: its own (when decodable) or 8-bit 3-3-2 true colour.
+enum TemuPixelFmt : std::uint8_t { VNCAuto, VNC8Bit };
+
+// Where the connection stands.
+enum TSessionState : std::uint8_t {
+    vsIdle = 0,
+    vsProtocolVersion = 1,
+    vsSecurity = 2,
+    vsChallenge = 3,
+    vsSecurityResult = 4,
+    vsServerInit = 5,
+    vsDesktopName = 6,
+    vsRunning = 7,
+};
+
+// Position in the server message stream while running.
+enum TMsgState : std::uint8_t {
+    msRectHeader = 1,
+    msRectData = 2,
+    msMessageType = 3,
+    msSkipBytes = 4, // dropping the rest of a message too long to buffer
+};
+
+// The viewer control: one RFB 3.3 session. It owns the socket, the receive buffer, the
+// frame bitmap and the update timer, and shows the frame through its host. Everything runs
+// on the thread of the event loop that was current when it was created.
+//
+// Event handlers run synchronously inside socket events; they may call Disconnect() but must
+// not destroy the control (defer that to the event loop).
+//
+// Like a control created in code, a new control has a disabled update timer with a 1000 ms
+// interval: hosts apply SetFrameUpdateDelay() and SetRequestFreames() to start it.
+class TCorvexVNCViewer {
+public:
+    using TNotifyEvent = std::function<void(TCorvexVNCViewer& sender)>;
+    using TOnVNCConnectError = std::function<void(TCorvexVNCViewer& sender, std::string text)>;
+    using TFrameSizeEvent = std::function<void(TCorvexVNCViewer& sender, int width, int height)>;
+    using THostNameEvent = std::function<void(TCorvexVNCViewer& sender, std::string name)>;
+
+    // Server messages longer than this (clipboard text, colour map entries) are skipped as
+    // they stream in instead of being buffered whole; desktop names longer than this end the
+    // session.
+    static constexpr std::uint32_t MaxBufferedMessage = 1024 * 1024;
+    // Largest frame buffer accepted from ServerInit, in pixels.
+    static constexpr std::uint64_t MaxFramePixels = 8192ull * 8192ull;
+
+    explicit TCorvexVNCViewer(ViewerHost& host);
+    ~TCorvexVNCViewer();
+    TCorvexVNCViewer(const TCorvexVNCViewer&) = delete;
+    TCorvexVNCViewer& operator=(const TCorvexVNCViewer&) = delete;
+
+    // Properties.
+    const std::string& Server() const { return server_; }
+    void SetServer(const std::string& v) { server_ = v; }
+    int Port() const { return port_; }
+    void SetPort(int v) { port_ = v; }
+    // Never logged or shown.
+    const std::string& Password() const { return password_; }
+    void SetPassword(const std::string& v) { password_ = v; }
+    bool ShareDesktop() const { return shareDesktop_; }
+    void SetShareDesktop(bool v) { shareDesktop_ = v; }
+    TemuPixelFmt PixelFormat() const { return pixelFormat_; }
+    void SetPixelFormat(TemuPixelFmt v);
+    std::uint16_t FrameUpdateDelay() const { return frameUpdateDelay_; }
+    void SetFrameUpdateDelay(std::uint16_t v);
+    bool RequestFreames() const { return requestFreames_; }
+    void SetRequestFreames(bool v);
+    TVNCCodec Codec() const { return codec_; }
+    void SetCodec(TVNCCodec v);
+    bool EnableBell() const { return enableBell_; }
+    void SetEnableBell(bool v) { enableBell_ = v; }
+    bool TransferKeys() const { return transferKeys_; }
+    void SetTransferKeys(bool v) { transferKeys_ = v; }
+    bool TransferMouse() const { return transferMouse_; }
+    void SetTransferMouse(bool v) { transferMouse_ = v; }
+    bool TransferLocalClipboard() const { return transferLocalClipboard_; }
+    void SetTransferLocalClipboard(bool v) { transferLocalClipboard_ = v; }
+    bool TransferServerClipBoard() const { return transferServerClipBoard_; }
+    void SetTransferServerClipBoard(bool v) { transferServerClipBoard_ = v; }
+    bool AutoScroll() const { return display_.AutoScroll(); }
+    void SetAutoScroll(bool v) { display_.SetAutoScroll(v); }
+    bool Stretch() const { return display_.Stretch(); }
+    void SetStretch(bool v) { display_.SetStretch(v); }
+    // The stored-only integer property (its name is taken by the display accessor).
+    int DisplayValue() const { return displayValue_; }
+    void SetDisplayValue(int v) { displayValue_ = v; }
+
+    // Events, raised only when set.
+    TOnVNCConnectError OnStatus;
+    TOnVNCConnectError OnConnectError;
+    TNotifyEvent OnAuthFail;
+    TFrameSizeEvent OnFrameSize;
+    THostNameEvent OnHostName;
+    TNotifyEvent OnConnected;
+    TNotifyEvent OnConnectClose;
+
+    // Operations.
+    void Connect();
+    void Disconnect();
+    // One FramebufferUpdateRequest for the whole frame (incremental after the first).
+    void RequestUpdate();
+    bool SessionRunning() const { return sessionState_ == vsRunning; }
+
+    // Display: the paint handler, resize notification and panning.
+    ViewDisplay& Display() { return display_; }
+    const ViewDisplay& Display() const { return display_; }
+    void Paint() { display_.Paint(); }
+    void Resized() { display_.Resized(); }
+    int ScrollX() const { return display_.ScrollX(); }
+    int ScrollY() const { return display_.ScrollY(); }
+    void SetScrollX(int v) { display_.SetScrollX(v); }
+    void SetScrollY(int v) { display_.SetScrollY(v); }
+
+    // Input forwarding (defined in CorvexVNCViewerInput.cpp).
+    void KeyDown(int virtualKey);
+    void KeyUp(int virtualKey);
+    void SendKeySym(std::uint32_t keysym, bool down);
+    // flags: left 0x1, right 0x2, shift 0x4, ctrl 0x8, middle 0x10; x, y in control
+    // coordinates.
+    void MouseEvent(int flags, int x, int y);
+    void MouseWheel(int delta, int flags, int x, int y);
+    void SendPointer(int flags, int x, int y);
+    void CheckLocalClipboard();
+    // Sends the releases of every key still held (the view lost the keyboard focus).
+    void ReleaseHeldKeys();
+
+    // Owned objects.
+    net::TUSocket& Socket() { return *socket_; }
+    ViewerHost& Host() { return host_; }
+    // The frame buffer, or nullptr before ServerInit and after a close.
+    const FrameBitmap* Frame() const { return frameBitmap_.get(); }
+
+    // Session data.
+    TSessionState SessionState() const { return sessionState_; }
+    TMsgState MsgState() const { return msgState_; }
+    const ReceiveBuffer& RecvBuffer() const { return recvBuffer_; }
+    int FrameWidth() const { return frameWidth_; }
+    int FrameHeight() const { return frameHeight_; }
+    const std::string& HostName() const { return hostName_; }
+    const viewer::PixelFormat& ActivePixelFormat() const { return pixels_.Format(); }
+    const viewer::PixelFormat& ServerPixelFormat() const { return serverPixelFormat_; }
+    int BytesPerPixel() const { return pixels_.BytesPerPixel(); }
+    int RectsTotal() const { return rectsTotal_; }
+    int RectsDone() const { return rectsDone_; }
+    const RectHeader& CurrentRect() const { return rect_; }
+    int UpdateRequestCount() const { return updateRequestCount_; }
+    // FramebufferUpdate messages completed since the control was created.
+    std::uint64_t UpdatesCompleted() const { return updatesCompleted_; }
+
+    // Client messages.
+    void SendPixelFormat8Bit();
+    void SendPixelFormatAuto();
+    void SendEncodings(TVNCCodec codec);
+    // True while the socket is connected (the gate of every client message).
+    bool SocketConnected() const;
+    // Queues bytes on the socket as they are (no gate).
+    void SendBytes(const void* data, int size);
+    void SendStr(const std::string& text);
+
+    void DoStatus(const std::string& text);
+    void DoConnectError(const std::string& text);
+
+private:
+    // Socket events.
+    void SocketDnsLookupDone(std::uint16_t error);
+    void SocketSessionConnected(std::uint16_t error);
+    void SocketSessionClosed(std::uint16_t error);
+    void SocketDataAvailable(std::uint16_t error);
+    void UpdateTimerTick();
+
+    // The reception loop over what is buffered; each step returns false to leave it.
+    void ProcessReceived();
+    bool HandshakeStep();
+    bool ReadProtocolVersion();
+    bool ReadSecurityType();
+    bool ReadChallenge();
+    bool ReadSecurityResult();
+    bool ReadServerInit();
+    bool ReadDesktopName();
+    bool MessageStep();
+    bool ReadMessageType();
+    bool ReadFramebufferUpdate();
+    bool ReadColourMapEntries();
+    bool ReadBell();
+    bool ReadServerCutText();
+    bool ReadRectHeader();
+    bool ReadRectData();
+    bool SkipBytes();
+    void FinishRect();
+    void FinishUpdate();
+    // Ends the session because the stream cannot go on; returns false.
+    bool Abandon(const std::string& reason);
+    // True when no close happened since the generation was taken.
+    bool StillOpen(std::uint64_t generation) const { return closeCount_ == generation; }
+    void SendClientInit();
+    void SetActiveFormat(const viewer::PixelFormat& format);
+    static bool Decodable(const viewer::PixelFormat& format);
+
+    ViewerHost& host_;
+    ViewDisplay display_;
+    std::unique_ptr<net::TUSocket> socket_;
+    std::unique_ptr<UpdateTimer> updateTimer_;
+    std::unique_ptr<FrameBitmap> frameBitmap_;
+    std::unique_ptr<DecoderSet> decoders_;
+    RectDecoder* decoder_ = nullptr; // the current rectangle's, while msRectData
+    ReceiveBuffer recvBuffer_;
+    PixelConverter pixels_;
+
+    std::string server_;
+    int port_ = 0;
+    std::string password_;
+    bool shareDesktop_ = false;
+    TemuPixelFmt pixelFormat_ = VNCAuto;
+    std::uint16_t frameUpdateDelay_ = 20;
+    bool requestFreames_ = true;
+    TVNCCodec codec_ = vncHextile;
+    bool enableBell_ = false;
+    bool transferKeys_ = true;
+    bool transferMouse_ = true;
+    bool transferLocalClipboard_ = true;
+    bool transferServerClipBoard_ = true;
+    int displayValue_ = 0;
+
+    TSessionState sessionState_ = vsIdle;
+    TMsgState msgState_ = msMessageType;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    std::string hostName_;
+    std::uint32_t hostNameLen_ = 0;
+    viewer::PixelFormat serverPixelFormat_;
+    int rectsTotal_ = 0;
+    int rectsDone_ = 0;
+    RectHeader rect_;
+    std::uint64_t skipRemaining_ = 0; // bytes still to drop in msSkipBytes
+    int updateRequestCount_ = 0;
+    std::uint64_t updatesCompleted_ = 0;
+    int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
+    std::uint64_t closeCount_ = 0; // sessions closed so far
+
+    // Input forwarding state (kept by CorvexVNCViewerInput.cpp).
+    std::string LastClipboardText;          // the text last sent to the server
+    std::vector<std::uint32_t> HeldKeySyms; // keysyms pressed and not yet released
+};
+
+} // namespace corvex::viewer
