@@ -2,7 +2,9 @@
 
 #include "viewer/PixelFormat.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace corvex::viewer {
 
@@ -32,6 +34,10 @@ public:
 private:
     PixelFormat format_;
     int bytesPerPixel_ = 1;
+    // Per channel (red, green, blue): field value 0..max scaled to 0..255.
+    std::array<std::vector<std::uint8_t>, 3> channelScale_;
+    // 8 and 16 bits per pixel: pixel value to stored frame pixel.
+    std::vector<std::uint32_t> storedTable_;
 };
 
 } // namespace corvex::viewer

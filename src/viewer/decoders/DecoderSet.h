@@ -1,0 +1,36 @@
+#pragma once
+
+#include "viewer/decoders/CopyRectDecoder.h"
+#include "viewer/decoders/HextileDecoder.h"
+#include "viewer/decoders/RawDecoder.h"
+#include "viewer/decoders/RreDecoder.h"
+
+#include <cstdint>
+
+namespace corvex::viewer {
+
+// Encoding numbers on the wire.
+enum RectEncodingType : std::uint32_t {
+    EncodingRaw = 0,
+    EncodingCopyRect = 1,
+    EncodingRRE = 2,
+    EncodingCoRRE = 4,
+    EncodingHextile = 5,
+};
+
+// One decoder of each encoding, for the life of a session's control (the Hextile colours
+// persist across rectangles).
+class DecoderSet {
+public:
+    // The decoder for an encoding number, or nullptr when the encoding is not known.
+    RectDecoder* For(std::uint32_t encoding);
+
+private:
+    RawDecoder raw_;
+    CopyRectDecoder copyRect_;
+    RreDecoder rre_{RreDecoder::Layout::RRE};
+    RreDecoder coRre_{RreDecoder::Layout::CoRRE};
+    HextileDecoder hextile_;
+};
+
+} // namespace corvex::viewer

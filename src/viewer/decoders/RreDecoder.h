@@ -1,0 +1,37 @@
+#pragma once
+
+#include "viewer/decoders/RectDecoder.h"
+
+#include <cstdint>
+
+namespace corvex::viewer {
+
+// RRE (encoding 2) and CoRRE (encoding 4): a background colour and a list of solid
+// sub-rectangles, whose positions and sizes are 16-bit (RRE) or 8-bit (CoRRE). The first
+// step fills the background; the second decodes all sub-rectangles at once, when they are
+// all buffered.
+class RreDecoder final : public RectDecoder {
+public:
+    enum class Layout { RRE, CoRRE };
+
+    explicit RreDecoder(Layout layout) : layout_(layout) {}
+
+    void Begin(const RectHeader& rect) override;
+    DecodeStep Decode(DecodeContext& ctx) override;
+
+    // 0: the header is awaited, 1: the sub-rectangles are awaited.
+    std::uint8_t RreState() const { return rreState_; }
+    // number-of-subrectangles of the current rectangle (unsigned on the wire).
+    std::uint32_t RreSubrectCount() const { return rreSubrectCount_; }
+
+private:
+    DecodeStep DecodeHeader(DecodeContext& ctx);
+    DecodeStep DecodeSubrects(DecodeContext& ctx);
+
+    Layout layout_;
+    RectHeader rect_;
+    std::uint8_t rreState_ = 0;
+    std::uint32_t rreSubrectCount_ = 0;
+};
+
+} // namespace corvex::viewer
