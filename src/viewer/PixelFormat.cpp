@@ -1,0 +1,55 @@
+#include "viewer/PixelFormat.h"
+
+#include "viewer/ReceiveBuffer.h"
+
+namespace corvex::viewer {
+
+PixelFormat PixelFormat::FromWire(const std::uint8_t* bytes) {
+    PixelFormat f;
+    f.bitsPerPixel = bytes[0];
+    f.depth = bytes[1];
+    f.bigEndian = bytes[2];
+    f.trueColour = bytes[3];
+    f.redMax = ReadU16(bytes + 4);
+    f.greenMax = ReadU16(bytes + 6);
+    f.blueMax = ReadU16(bytes + 8);
+    f.redShift = bytes[10];
+    f.greenShift = bytes[11];
+    f.blueShift = bytes[12];
+    return f;
+}
+
+void PixelFormat::ToWire(std::uint8_t* bytes) const {
+    const auto put16 = [](std::uint8_t* p, std::uint16_t v) {
+        p[0] = static_cast<std::uint8_t>(v >> 8);
+        p[1] = static_cast<std::uint8_t>(v);
+    };
+    bytes[0] = bitsPerPixel;
+    bytes[1] = depth;
+    bytes[2] = bigEndian;
+    bytes[3] = trueColour;
+    put16(bytes + 4, redMax);
+    put16(bytes + 6, greenMax);
+    put16(bytes + 8, blueMax);
+    bytes[10] = redShift;
+    bytes[11] = greenShift;
+    bytes[12] = blueShift;
+    bytes[13] = bytes[14] = bytes[15] = 0;
+}
+
+PixelFormat PixelFormat::EightBit() {
+    PixelFormat f;
+    f.bitsPerPixel = 8;
+    f.depth = 8;
+    f.bigEndian = 0;
+    f.trueColour = 1;
+    f.redMax = 7;
+    f.greenMax = 7;
+    f.blueMax = 3;
+    f.redShift = 0;
+    f.greenShift = 3;
+    f.blueShift = 6;
+    return f;
+}
+
+} // namespace corvex::viewer

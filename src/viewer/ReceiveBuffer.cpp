@@ -1,0 +1,65 @@
+#include "viewer/ReceiveBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvex::viewer {
+
+ReceiveBuffer::ReceiveBuffer() : storage_(InitialCapacity) {}
+
+std::uint8_t* ReceiveBuffer::PrepareWrite(std::size_t n) {
+    if (storage_.size() - writePos_ < n) {
+        const std::size_t unread = RecvCount();
+        if (readPos_ >= unread && storage_.size() - unread >= n) {
+            // Few unread bytes behind many consumed ones: moving them is cheaper than
+            // growing, and costs no more than the room it wins.
+            std::memmove(storage_.data(), storage_.data() + readPos_, unread);
+        } else {
+            std::size_t capacity = storage_.size();
+            while (capacity - unread < n) {
+                capacity *= 2;
+            }
+            std::vector<std::uint8_t> grown(capacity);
+            std::memcpy(grown.data(), storage_.data() + readPos_, unread);
+            storage_.swap(grown);
+        }
+        readPos_ = 0;
+        writePos_ = unread;
+    }
+    return storage_.data() + writePos_;
+}
+
+void ReceiveBuffer::Commit(std::size_t n) {
+    writePos_ += std::min(n, storage_.size() - writePos_);
+}
+
+bool ReceiveBuffer::ReadBytes(void* dest, std::size_t n) {
+    if (!PeekBytes(dest, n)) {
+        return false;
+    }
+    Consume(n);
+    return true;
+}
+
+bool ReceiveBuffer::PeekBytes(void* dest, std::size_t n) const {
+    if (n > RecvCount()) {
+        return false;
+    }
+    if (n > 0) {
+        std::memcpy(dest, Data(), n);
+    }
+    return true;
+}
+
+bool ReceiveBuffer::PeekByte(std::uint8_t& dest) const {
+    return PeekBytes(&dest, 1);
+}
+
+void ReceiveBuffer::Consume(std::size_t n) {
+    readPos_ += std::min(n, RecvCount());
+    if (readPos_ == writePos_) {
+        Clear();
+    }
+}
+
+} // namespace corvex::viewer

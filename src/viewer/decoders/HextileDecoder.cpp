@@ -1,0 +1,129 @@
+#include "viewer/decoders/HextileDecoder.h"
+
+#include "viewer/FrameBitmap.h"
+#include "viewer/PixelConverter.h"
+#include "viewer/ReceiveBuffer.h"
+
+#include <algorithm>
+
+namespace corvex::viewer {
+
+namespace {
+constexpr int TileSize = 16;
+}
+
+void HextileDecoder::Begin(const RectHeader& rect) {
+    rect_ = rect;
+    empty_ = rect.w <= 0 || rect.h <= 0;
+    tileX_ = rect.x;
+    tileY_ = rect.y;
+    hextileState_ = 0;
+}
+
+DecodeStep HextileDecoder::Decode(DecodeContext& ctx) {
+    if (empty_) {
+        return RectDone; // no tiles on the wire
+    }
+    switch (hextileState_) {
+    case 0:
+        return DecodeMask(ctx);
+    case 1:
+        return DecodeTileBody(ctx);
+    default:
+        return DecodeSubrects(ctx);
+    }
+}
+
+DecodeStep HextileDecoder::DecodeMask(DecodeContext& ctx) {
+    if (!ctx.in.ReadBytes(&hextileMask_, 1)) {
+        return NeedMoreData;
+    }
+    hextileState_ = 1;
+    return Progress;
+}
+
+DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
+    tileW_ = std::min(TileSize, rect_.x + rect_.w - tileX_);
+    tileH_ = std::min(TileSize, rect_.y + rect_.h - tileY_);
+    const std::size_t bpp = ctx.pixels.BytesPerPixel();
+
+    if (hextileMask_ & Raw) {
+        const std::size_t size = static_cast<std::size_t>(tileW_) * tileH_ * bpp;
+        if (ctx.in.RecvCount() < size) {
+            return NeedMoreData;
+        }
+        ctx.pixels.DrawPixelBlock(ctx.frame, ctx.in.Data(), tileX_, tileY_, tileW_, tileH_);
+        ctx.in.Consume(size);
+        hextileState_ = 0;
+        return NextTile();
+    }
+
+    const bool background = hextileMask_ & BackgroundSpecified;
+    const bool foreground = hextileMask_ & ForegroundSpecified;
+    const bool subrects = hextileMask_ & AnySubrects;
+    const std::size_t needed = (background ? bpp : 0) + (foreground ? bpp : 0) + (subrects ? 1 : 0);
+    if (ctx.in.RecvCount() < needed) {
+        return NeedMoreData;
+    }
+    const std::uint8_t* p = ctx.in.Data();
+    if (background) {
+        hextileBackground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
+        p += bpp;
+    }
+    ctx.frame.FillRect(tileX_, tileY_, tileX_ + tileW_, tileY_ + tileH_, hextileBackground_);
+    if (foreground) {
+        hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
+        p += bpp;
+    }
+    hextileSubrects_ = subrects ? *p : 0;
+    ctx.in.Consume(needed);
+    if (subrects) {
+        hextileState_ = 2;
+        return Progress;
+    }
+    return NextTile();
+}
+
+DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
+    const std::size_t bpp = ctx.pixels.BytesPerPixel();
+    const bool coloured = hextileMask_ & SubrectsColoured;
+    const std::size_t needed = ((coloured ? bpp : 0) + 2) * hextileSubrects_;
+    if (ctx.in.RecvCount() < needed) {
+        return NeedMoreData;
+    }
+    const std::uint8_t* p = ctx.in.Data();
+    for (int i = 0; i < hextileSubrects_; ++i) {
+        if (coloured) {
+            hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
+            p += bpp;
+        }
+        const int left = tileX_ + (p[0] >> 4);
+        const int top = tileY_ + (p[0] & 15);
+        const int right = left + (p[1] >> 4) + 1;
+        const int bottom = top + (p[1] & 15) + 1;
+        p += 2;
+        ctx.frame.FillRect(left, top, right, bottom, hextileForeground_);
+    }
+    ctx.in.Consume(needed);
+    return NextTile();
+}
+
+DecodeStep HextileDecoder::NextTile() {
+    const int rectRight = rect_.x + rect_.w;
+    const int rectBottom = rect_.y + rect_.h;
+    if (tileX_ >= rectRight - TileSize && tileY_ >= rectBottom - TileSize) {
+        return RectDone;
+    }
+    tileX_ += TileSize;
+    if (tileX_ >= rectRight) {
+        tileY_ += TileSize;
+        tileX_ = rect_.x;
+        if (tileY_ >= rectBottom) {
+            return RectDone;
+        }
+    }
+    hextileState_ = 0;
+    return Progress;
+}
+
+} // namespace corvex::viewer
