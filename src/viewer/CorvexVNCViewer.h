@@ -215,7 +215,8 @@ private:
     bool ReadRectData();
     bool SkipBytes();
     void FinishRect();
-    void FinishUpdate();
+    // Raises the status lines the decoder produced during its last step.
+    void RaiseDecoderStatus();
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
     // True when no close happened since the generation was taken.
@@ -231,6 +232,10 @@ private:
     std::unique_ptr<FrameBitmap> frameBitmap_;
     std::unique_ptr<DecoderSet> decoders_;
     RectDecoder* decoder_ = nullptr; // the current rectangle's, while msRectData
+    // Decoders report into this; the lines are raised once the step is over, so no event
+    // handler runs while a decoder holds the frame.
+    std::vector<std::string> decoderStatus_;
+    std::function<void(const std::string&)> decoderStatusSink_;
     ReceiveBuffer recvBuffer_;
     PixelConverter pixels_;
 

@@ -1,0 +1,144 @@
+#include "net/USocket.h"
+#include "viewer/CorvexVNCViewer.h"
+#include "viewer/UpdateTimer.h"
+#include "viewer/decoders/DecoderSet.h"
+
+#include <array>
+#include <chrono>
+
+namespace corvex::viewer {
+
+namespace {
+
+enum ClientMessageType : std::uint8_t {
+    cmSetPixelFormat = 0,
+    cmSetEncodings = 2,
+    cmFramebufferUpdateRequest = 3,
+};
+
+constexpr int SetPixelFormatSize = 20;
+constexpr int FramebufferUpdateRequestSize = 10;
+
+std::uint32_t EncodingNumber(TVNCCodec codec) {
+    switch (codec) {
+    case vncRAW:
+        return EncodingRaw;
+    case vncCopyRect:
+        return EncodingCopyRect;
+    case vncRRE:
+        return EncodingRRE;
+    case vncCoRRE:
+        return EncodingCoRRE;
+    case vncHextile:
+        break;
+    }
+    return EncodingHextile;
+}
+
+std::array<std::uint8_t, SetPixelFormatSize> SetPixelFormatMessage(const PixelFormat& format) {
+    std::array<std::uint8_t, SetPixelFormatSize> message{};
+    message[0] = cmSetPixelFormat;
+    format.ToWire(message.data() + 4);
+    return message;
+}
+
+} // namespace
+
+bool TCorvexVNCViewer::Decodable(const viewer::PixelFormat& format) {
+    const int bits = format.bitsPerPixel;
+    return format.trueColour != 0 && (bits == 8 || bits == 16 || bits == 32) &&
+           format.redMax != 0 && format.greenMax != 0 && format.blueMax != 0;
+}
+
+void TCorvexVNCViewer::SetActiveFormat(const viewer::PixelFormat& format) {
+    pixels_.SetFormat(format);
+}
+
+void TCorvexVNCViewer::SendPixelFormat8Bit() {
+    const viewer::PixelFormat format = viewer::PixelFormat::EightBit();
+    SetActiveFormat(format);
+    if (SocketConnected()) {
+        const auto message = SetPixelFormatMessage(format);
+        SendBytes(message.data(), message.size());
+    }
+}
+
+void TCorvexVNCViewer::SendPixelFormatAuto() {
+    if (!SessionRunning())
+        return;
+    // A server format that cannot be decoded (colour-mapped, odd pixel sizes) stays replaced
+    // by the 8-bit one.
+    if (!Decodable(serverPixelFormat_)) {
+        SendPixelFormat8Bit();
+        return;
+    }
+    SetActiveFormat(serverPixelFormat_);
+    if (SocketConnected()) {
+        const auto message = SetPixelFormatMessage(serverPixelFormat_);
+        SendBytes(message.data(), message.size());
+    }
+}
+
+void TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
+    if (!SocketConnected())
+        return;
+    const std::array<std::uint8_t, 4> header = {cmSetEncodings, 0, 0, 1};
+    const std::uint32_t encoding = EncodingNumber(codec);
+    const std::array<std::uint8_t, 4> list = {
+        static_cast<std::uint8_t>(encoding >> 24), static_cast<std::uint8_t>(encoding >> 16),
+        static_cast<std::uint8_t>(encoding >> 8), static_cast<std::uint8_t>(encoding)};
+    SendBytes(header.data(), header.size());
+    SendBytes(list.data(), list.size());
+}
+
+void TCorvexVNCViewer::RequestUpdate() {
+    if (!SocketConnected())
+        return;
+    const auto width = static_cast<std::uint16_t>(frameWidth_);
+    const auto height = static_cast<std::uint16_t>(frameHeight_);
+    const std::array<std::uint8_t, FramebufferUpdateRequestSize> request = {
+        cmFramebufferUpdateRequest,
+        static_cast<std::uint8_t>(updateRequestCount_ == 0 ? 0 : 1),
+        0,
+        0,
+        0,
+        0,
+        static_cast<std::uint8_t>(width >> 8),
+        static_cast<std::uint8_t>(width),
+        static_cast<std::uint8_t>(height >> 8),
+        static_cast<std::uint8_t>(height)};
+    SendBytes(request.data(), request.size());
+    ++updateRequestCount_;
+}
+
+void TCorvexVNCViewer::UpdateTimerTick() {
+    if (!SessionRunning() || !requestFreames_)
+        return;
+    RequestUpdate();
+    CheckLocalClipboard();
+}
+
+void TCorvexVNCViewer::SetPixelFormat(TemuPixelFmt v) {
+    pixelFormat_ = v;
+    if (v == VNC8Bit)
+        SendPixelFormat8Bit();
+    else
+        SendPixelFormatAuto();
+}
+
+void TCorvexVNCViewer::SetCodec(TVNCCodec v) {
+    codec_ = v;
+    SendEncodings(v);
+}
+
+void TCorvexVNCViewer::SetRequestFreames(bool v) {
+    requestFreames_ = v;
+    updateTimer_->SetEnabled(v);
+}
+
+void TCorvexVNCViewer::SetFrameUpdateDelay(std::uint16_t v) {
+    frameUpdateDelay_ = v;
+    updateTimer_->SetInterval(std::chrono::milliseconds(v));
+}
+
+} // namespace corvex::viewer

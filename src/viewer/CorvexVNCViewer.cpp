@@ -1,0 +1,147 @@
+#include "viewer/CorvexVNCViewer.h"
+
+#include "net/USocket.h"
+#include "viewer/FrameBitmap.h"
+#include "viewer/UpdateTimer.h"
+#include "viewer/decoders/DecoderSet.h"
+
+#include <string>
+
+namespace corvex::viewer {
+
+namespace {
+
+// The socket's send-queue block size for this control.
+constexpr int SocketSendBlockSize = 65535;
+
+bool IsBlank(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
+} // namespace
+
+TCorvexVNCViewer::TCorvexVNCViewer(ViewerHost& host)
+    : host_(host), display_(host), socket_(std::make_unique<net::TUSocket>(this)),
+      updateTimer_(std::make_unique<UpdateTimer>([this] { UpdateTimerTick(); })),
+      decoders_(std::make_unique<DecoderSet>()),
+      decoderStatusSink_([this](const std::string& text) { decoderStatus_.push_back(text); }),
+      pixels_(viewer::PixelFormat{}) {
+    display_.OnStatus = [this](const std::string& text) { DoStatus(text); };
+    socket_->OnDataAvailable = [this](net::TCustomUSocket&, std::uint16_t error) {
+        SocketDataAvailable(error);
+    };
+    socket_->OnSessionConnected = [this](net::TCustomUSocket&, std::uint16_t error) {
+        SocketSessionConnected(error);
+    };
+    socket_->OnSessionClosed = [this](net::TCustomUSocket&, std::uint16_t error) {
+        SocketSessionClosed(error);
+    };
+    socket_->OnDnsLookupDone = [this](net::TCustomUSocket&, std::uint16_t error) {
+        SocketDnsLookupDone(error);
+    };
+    socket_->SetSendBlockSize(SocketSendBlockSize);
+}
+
+TCorvexVNCViewer::~TCorvexVNCViewer() {
+    // The socket closes as it goes; nothing of this control may run by then.
+    socket_->OnDataAvailable = nullptr;
+    socket_->OnSessionConnected = nullptr;
+    socket_->OnSessionClosed = nullptr;
+    socket_->OnDnsLookupDone = nullptr;
+    socket_.reset();
+}
+
+void TCorvexVNCViewer::Connect() {
+    if (IsBlank(server_)) {
+        DoConnectError("Server Address Is Not Set!");
+        return;
+    }
+    if (port_ == 0) {
+        DoConnectError("Server Port Is Not Set!");
+        return;
+    }
+    socket_->DnsLookup(server_);
+}
+
+void TCorvexVNCViewer::Disconnect() {
+    socket_->Close();
+}
+
+void TCorvexVNCViewer::SocketDnsLookupDone(std::uint16_t error) {
+    if (error != 0) {
+        DoConnectError("Dns Lookup Error!");
+        return;
+    }
+    socket_->SetAddr(socket_->DnsResult());
+    socket_->SetPort(std::to_string(port_));
+    socket_->SetProto("tcp");
+    socket_->Connect();
+}
+
+void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
+    if (error != 0) {
+        DoConnectError("Connect Error!Error Number:" + std::to_string(error));
+        return;
+    }
+    sessionState_ = vsProtocolVersion;
+}
+
+void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t) {
+    ++closeCount_;
+    if (OnConnectClose)
+        OnConnectClose(*this);
+    sessionState_ = vsProtocolVersion;
+    hostName_.clear();
+    frameWidth_ = 0;
+    frameHeight_ = 0;
+    recvBuffer_.Clear();
+    skipRemaining_ = 0;
+    decoder_ = nullptr;
+    decoderStatus_.clear();
+    display_.SetFrame(nullptr);
+    frameBitmap_.reset();
+}
+
+void TCorvexVNCViewer::DoStatus(const std::string& text) {
+    if (OnStatus)
+        OnStatus(*this, text);
+}
+
+void TCorvexVNCViewer::DoConnectError(const std::string& text) {
+    if (OnConnectError)
+        OnConnectError(*this, text);
+}
+
+bool TCorvexVNCViewer::SocketConnected() const {
+    return socket_->State() == net::wsConnected;
+}
+
+void TCorvexVNCViewer::SendBytes(const void* data, int size) {
+    // A failed send ends the session inside the socket; the reason is worth a line.
+    try {
+        socket_->Send(data, size);
+    } catch (const net::ESocketException& e) {
+        DoStatus(e.what());
+    }
+}
+
+void TCorvexVNCViewer::SendStr(const std::string& text) {
+    try {
+        socket_->SendStr(text);
+    } catch (const net::ESocketException& e) {
+        DoStatus(e.what());
+    }
+}
+
+bool TCorvexVNCViewer::Abandon(const std::string& reason) {
+    const std::uint64_t generation = closeCount_;
+    DoStatus(reason);
+    if (StillOpen(generation))
+        socket_->Close();
+    return false;
+}
+
+} // namespace corvex::viewer
