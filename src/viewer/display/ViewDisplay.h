@@ -27,8 +27,12 @@ public:
     void SetFrame(const FrameBitmap* frame);
     const FrameBitmap* Frame() const { return frame_; }
 
+    // Neither setter repaints, except that switching Stretch with a frame shown invalidates
+    // the view, so no picture of the other mode is left behind.
     void SetStretch(bool on);
     void SetAutoScroll(bool on);
+    // Pans to a new offset, clamped to the frame: the bar's position follows when it is
+    // visible, otherwise the frame is drawn at once.
     void SetScrollX(int value);
     void SetScrollY(int value);
 
@@ -40,12 +44,24 @@ public:
     // The control was resized.
     void Resized();
 
-    // Control coordinates to frame coordinates, with the scroll offsets or stretch ratio.
+    // Control coordinates to frame coordinates, with the scroll offsets or, stretched, the
+    // exact proportion of the frame to the control (rounded, halves to even). The result
+    // is not clipped to the frame.
     void ViewToFrame(int viewX, int viewY, int& frameX, int& frameY);
 
     std::function<void(const std::string&)> OnStatus;
 
 private:
+    int FrameWidth() const;
+    int FrameHeight() const;
+    // The offsets follow the scroll bars that are visible.
+    void RefreshOffsets();
+    void ShowScrollBars(bool visible);
+    void CopyWholeFrame();
+    void StretchArea(int left, int top, int right, int bottom);
+    // After an offset changed: move the axis's bar, or draw the frame at once.
+    void ShowOffset(ScrollAxis axis, int offset);
+
     ViewerHost& host_;
     const FrameBitmap* frame_ = nullptr;
     int scrollX_ = 0;

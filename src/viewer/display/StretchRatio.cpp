@@ -1,0 +1,77 @@
+#include "viewer/display/StretchRatio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace corvex::viewer {
+
+namespace {
+
+constexpr int MaxControlExtent = 32767;
+constexpr int MaxFrameExtent = 65535;
+
+std::uint16_t RoundToUint16(long double value) {
+    return static_cast<std::uint16_t>(static_cast<std::int64_t>(std::nearbyintl(value)));
+}
+
+StretchRatio ReducedRatio(int controlExtent, int frameExtent) {
+    const int c = std::min(controlExtent, MaxControlExtent);
+    const int f = std::min(frameExtent, MaxFrameExtent);
+    const int g = std::gcd(c, f);
+    return {static_cast<std::uint16_t>(f / g), static_cast<std::uint16_t>(c / g)};
+}
+
+struct AxisMapping {
+    int source = 0;
+    int sourceExtent = 0;
+    int destination = 0;
+    int destinationExtent = 0;
+};
+
+// One axis of the mapping: widen [low, high) to the grid of d, scale it by n/d, then
+// compute the source back from the scaled span.
+AxisMapping MapAxis(int low, int high, StretchRatio ratio) {
+    const std::int64_t d = ratio.d;
+    const std::int64_t n = ratio.n;
+    const std::int64_t alignedLow = (low / d) * d;
+    const std::int64_t alignedHigh = ((d + high - 1) / d) * d;
+    const std::int16_t dst = static_cast<std::int16_t>((n * alignedLow) / d);
+    const std::int16_t dstExtent = static_cast<std::int16_t>((n * alignedHigh) / d - dst);
+    const std::int16_t src = static_cast<std::int16_t>((dst * d) / n);
+    const std::int16_t srcExtent = static_cast<std::int16_t>((dstExtent * d) / n);
+    return {src, srcExtent, dst, dstExtent};
+}
+
+} // namespace
+
+StretchRatio ComputeStretchRatio(int controlExtent, int frameExtent) {
+    if (controlExtent <= 0 || frameExtent <= 0) {
+        return {1, 0};
+    }
+    if (controlExtent == frameExtent) {
+        return {1, 1};
+    }
+    if (controlExtent < frameExtent) {
+        const long double t = static_cast<long double>(controlExtent) / frameExtent;
+        const std::uint16_t d = RoundToUint16(1.0L / (1.0L - t));
+        const std::uint16_t n = RoundToUint16(t * d);
+        if (d != 0 && n != 0) {
+            return {d, n};
+        }
+    }
+    return ReducedRatio(controlExtent, frameExtent);
+}
+
+StretchMapping MapStretchRect(int left, int top, int right, int bottom, StretchRatio horizontal,
+                              StretchRatio vertical) {
+    if (!horizontal.Drawable() || !vertical.Drawable()) {
+        return {};
+    }
+    const AxisMapping h = MapAxis(left, right, horizontal);
+    const AxisMapping v = MapAxis(top, bottom, vertical);
+    return {{h.source, v.source, h.sourceExtent, v.sourceExtent},
+            {h.destination, v.destination, h.destinationExtent, v.destinationExtent}};
+}
+
+} // namespace corvex::viewer

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvex::viewer {
+
+// How one axis of the frame is scaled onto the control: d frame pixels become n control
+// pixels. A ratio with n == 0 shows nothing (the control or the frame has no extent).
+struct StretchRatio {
+    std::uint16_t d = 1;
+    std::uint16_t n = 1;
+
+    bool Drawable() const { return d != 0 && n != 0; }
+    bool operator==(const StretchRatio&) const = default;
+};
+
+// The ratio for a control extent over a frame extent. Equal extents give 1:1. A control
+// smaller than the frame gets d = round(1 / (1 - C/F)) and n = round(C/F * d) (halves to
+// even, both kept as 16-bit values), which is close to C/F with a small repeating grid.
+// Where that gives no usable ratio (a control larger than the frame, or so small that n
+// would be 0) the exact ratio C:F in lowest terms is used, with the control extent capped
+// at 32767, so the whole frame still fills the control.
+StretchRatio ComputeStretchRatio(int controlExtent, int frameExtent);
+
+struct ViewRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool Empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const ViewRect&) const = default;
+};
+
+// A frame rectangle stretched onto the control: the source area of the frame, widened to
+// the ratio grid, and the control area it is drawn onto. Both are kept as signed 16-bit
+// values; the source may reach past the frame's right and bottom edges by less than one
+// grid step, and the destination past the control's.
+struct StretchMapping {
+    ViewRect source;
+    ViewRect destination;
+    bool operator==(const StretchMapping&) const = default;
+};
+
+// Maps [left, right) x [top, bottom) of the frame. Both areas are empty when either ratio
+// is not drawable.
+StretchMapping MapStretchRect(int left, int top, int right, int bottom, StretchRatio horizontal,
+                              StretchRatio vertical);
+
+} // namespace corvex::viewer

@@ -1,0 +1,364 @@
+#include "FakeViewerHost.h"
+#include "viewer/FrameBitmap.h"
+#include "viewer/display/StretchRatio.h"
+#include "viewer/display/ViewDisplay.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace corvex::viewer {
+namespace {
+
+using Copy = FakeViewerHost::Copy;
+using Stretched = FakeViewerHost::Stretch;
+
+struct RatioCase {
+    int control;
+    int frame;
+    StretchRatio expected;
+};
+
+class StretchRatioTable : public testing::TestWithParam<RatioCase> {};
+
+TEST_P(StretchRatioTable, GivesTheRatio) {
+    const RatioCase& c = GetParam();
+    EXPECT_EQ(ComputeStretchRatio(c.control, c.frame), c.expected)
+        << "control " << c.control << " frame " << c.frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlNoLargerThanFrame, StretchRatioTable,
+    testing::Values(RatioCase{800, 1024, {5, 4}}, RatioCase{600, 768, {5, 4}},
+                    RatioCase{768, 1024, {4, 3}}, RatioCase{512, 1024, {2, 1}},
+                    RatioCase{1024, 1024, {1, 1}}, RatioCase{342, 1024, {2, 1}},
+                    // 1 / (1 - 31/33) is exactly 16.5: the half goes to the even 16.
+                    RatioCase{31, 33, {16, 15}}));
+
+// Outside the range the grid ratio covers, the exact ratio in lowest terms.
+INSTANTIATE_TEST_SUITE_P(
+    OutsideTheGridRange, StretchRatioTable,
+    testing::Values(RatioCase{1280, 1024, {4, 5}}, RatioCase{2048, 1024, {1, 2}},
+                    RatioCase{341, 1024, {1024, 341}}, RatioCase{256, 1024, {4, 1}},
+                    RatioCase{1, 1024, {1024, 1}}, RatioCase{40000, 1024, {1024, 32767}}));
+
+TEST(StretchRatio, NothingToShowWithoutExtent) {
+    EXPECT_FALSE(ComputeStretchRatio(0, 1024).Drawable());
+    EXPECT_FALSE(ComputeStretchRatio(-5, 1024).Drawable());
+    EXPECT_FALSE(ComputeStretchRatio(800, 0).Drawable());
+}
+
+TEST(StretchMapping, AlignsTheRectangleToTheGrid) {
+    const StretchMapping m = MapStretchRect(10, 3, 30, 7, {5, 4}, {5, 4});
+    EXPECT_EQ(m.destination, (ViewRect{8, 0, 16, 8}));
+    EXPECT_EQ(m.source, (ViewRect{10, 0, 20, 10}));
+}
+
+TEST(StretchMapping, WholeFrameAtFiveToFourReachesPastTheControl) {
+    const StretchMapping m = MapStretchRect(0, 0, 1024, 768, {5, 4}, {5, 4});
+    EXPECT_EQ(m.destination, (ViewRect{0, 0, 820, 616}));
+    EXPECT_EQ(m.source, (ViewRect{0, 0, 1025, 770}));
+}
+
+TEST(StretchMapping, UndrawableRatioMapsToNothing) {
+    const StretchMapping m = MapStretchRect(0, 0, 1024, 768, {1, 0}, {5, 4});
+    EXPECT_TRUE(m.destination.Empty());
+    EXPECT_TRUE(m.source.Empty());
+}
+
+// Every control size maps the whole frame onto a non-empty area without dividing by zero;
+// wherever the ratio is exact (always outside the grid range) the frame fills the control.
+TEST(StretchMapping, EveryControlSizeShowsTheWholeFrame) {
+    for (const int frame : {33, 1024, 1080}) {
+        for (int control = 1; control <= 3 * frame; ++control) {
+            const StretchRatio r = ComputeStretchRatio(control, frame);
+            ASSERT_TRUE(r.Drawable()) << control << " over " << frame;
+            const StretchMapping m = MapStretchRect(0, 0, frame, frame, r, r);
+            ASSERT_FALSE(m.destination.Empty()) << control << " over " << frame;
+            ASSERT_GE(m.source.width, frame) << control << " over " << frame;
+            const bool exact = r.n * frame == control * r.d;
+            EXPECT_TRUE(exact || control < frame) << control << " over " << frame;
+            if (exact) {
+                EXPECT_EQ(m.destination, (ViewRect{0, 0, control, control}));
+                EXPECT_EQ(m.source, (ViewRect{0, 0, frame, frame}));
+            }
+        }
+    }
+}
+
+class DisplayTest : public testing::Test {
+protected:
+    DisplayTest() {
+        host.clientWidth = 800;
+        host.clientHeight = 600;
+        display.OnStatus = [this](const std::string& text) { statuses.push_back(text); };
+    }
+
+    // Shows the frame with visible scroll bars at the given positions.
+    void ShowScrolled(int x, int y) {
+        display.SetAutoScroll(true);
+        display.SetFrame(&frame);
+        host.horizontal.position = x;
+        host.vertical.position = y;
+        host.ClearDrawing();
+    }
+
+    FakeViewerHost host;
+    ViewDisplay display{host};
+    FrameBitmap frame{1024, 768};
+    std::vector<std::string> statuses;
+};
+
+TEST_F(DisplayTest, PaintWithoutFrameDrawsNothing) {
+    display.Paint();
+    display.RepaintRect(0, 0, 10, 10);
+    EXPECT_TRUE(host.copies.empty());
+    EXPECT_TRUE(host.stretches.empty());
+}
+
+TEST_F(DisplayTest, FrameSetsScrollBarsByAutoScroll) {
+    display.SetFrame(&frame);
+    display.SetScrollX(100);
+    display.SetFrame(nullptr);
+    display.SetAutoScroll(true);
+    display.SetFrame(&frame);
+    EXPECT_EQ(host.horizontal.range, 1024);
+    EXPECT_EQ(host.vertical.range, 768);
+    EXPECT_TRUE(host.horizontal.visible);
+    EXPECT_TRUE(host.vertical.visible);
+    EXPECT_EQ(host.horizontal.position, 100);
+    EXPECT_EQ(host.vertical.position, 0);
+
+    display.SetAutoScroll(false);
+    EXPECT_FALSE(host.horizontal.visible);
+    EXPECT_FALSE(host.vertical.visible);
+}
+
+TEST_F(DisplayTest, StretchedFrameLeavesScrollRangesAlone) {
+    display.SetStretch(true);
+    host.horizontal.range = 7;
+    display.SetFrame(&frame);
+    EXPECT_EQ(host.horizontal.range, 7);
+    EXPECT_EQ(host.vertical.range, 0);
+}
+
+TEST_F(DisplayTest, ReleasingTheFrameClearsRangesAndInvalidates) {
+    ShowScrolled(0, 0);
+    display.SetFrame(nullptr);
+    EXPECT_EQ(host.horizontal.range, 0);
+    EXPECT_EQ(host.vertical.range, 0);
+    EXPECT_EQ(host.invalidations, 1);
+    EXPECT_EQ(display.Frame(), nullptr);
+}
+
+TEST_F(DisplayTest, PaintCopiesTheWholeFrameAtTheScrollOffsets) {
+    ShowScrolled(100, 50);
+    display.Paint();
+    EXPECT_EQ(host.copies, (std::vector<Copy>{{&frame, 0, 0, 1024, 768, -100, -50}}));
+    EXPECT_EQ(display.ScrollX(), 100);
+    EXPECT_EQ(display.ScrollY(), 50);
+}
+
+TEST_F(DisplayTest, RepaintRectIsShiftedByTheOffsets) {
+    ShowScrolled(100, 50);
+    display.RepaintRect(120, 60, 30, 40);
+    EXPECT_EQ(host.copies, (std::vector<Copy>{{&frame, 120, 60, 30, 40, 20, 10}}));
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(host.invalidations, 0);
+}
+
+TEST_F(DisplayTest, FailedCopyReportsBitbltFail) {
+    ShowScrolled(0, 0);
+    host.copyFails = true;
+    display.RepaintRect(0, 0, 16, 16);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Bitblt Fail!"}));
+    display.Paint(); // failures of the full paint are not reported
+    EXPECT_EQ(statuses.size(), 1u);
+}
+
+TEST_F(DisplayTest, HiddenScrollBarsKeepTheOffsets) {
+    ShowScrolled(0, 0);
+    display.SetScrollX(200);
+    display.SetScrollY(100);
+    display.SetAutoScroll(false);
+    host.horizontal.position = 7;
+    host.vertical.position = 7;
+    display.RepaintRect(200, 100, 1, 1);
+    EXPECT_EQ(host.copies.back(), (Copy{&frame, 200, 100, 1, 1, 0, 0}));
+}
+
+struct ScrollCase {
+    int frame;
+    int control;
+    int value;
+    int expected;
+};
+
+class SetScrollTable : public testing::TestWithParam<ScrollCase> {};
+
+TEST_P(SetScrollTable, ClampsTheOffset) {
+    const ScrollCase& c = GetParam();
+    FakeViewerHost host;
+    host.clientWidth = c.control;
+    host.clientHeight = c.control;
+    FrameBitmap frame(c.frame, c.frame);
+    ViewDisplay display(host);
+    display.SetFrame(&frame);
+    display.SetScrollX(c.value);
+    display.SetScrollY(c.value);
+    EXPECT_EQ(display.ScrollX(), c.expected);
+    EXPECT_EQ(display.ScrollY(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, SetScrollTable,
+    testing::Values(ScrollCase{1024, 800, 5000, 223}, ScrollCase{1024, 800, 224, 223},
+                    ScrollCase{1024, 800, 223, 223}, ScrollCase{1024, 800, 100, 100},
+                    ScrollCase{1024, 800, -1, 0}, ScrollCase{1024, 1100, 50, 0},
+                    ScrollCase{1024, 1024, 50, 0}, ScrollCase{1024, 1023, 50, 0}));
+
+TEST_F(DisplayTest, SetScrollMovesAVisibleBar) {
+    ShowScrolled(0, 0);
+    display.SetScrollX(150);
+    display.SetScrollY(60);
+    EXPECT_EQ(host.horizontal.position, 150);
+    EXPECT_EQ(host.vertical.position, 60);
+    EXPECT_TRUE(host.copies.empty());
+}
+
+TEST_F(DisplayTest, SetScrollWithoutBarsDrawsAtOnce) {
+    display.SetFrame(&frame);
+    display.SetScrollY(40);
+    display.SetScrollX(5000);
+    EXPECT_EQ(host.copies.back(), (Copy{&frame, 0, 0, 1024, 768, -223, -40}));
+    EXPECT_EQ(host.horizontal.position, 0);
+}
+
+TEST_F(DisplayTest, SetScrollWhileStretchedOnlyStoresTheOffset) {
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    host.ClearDrawing();
+    display.SetScrollX(100);
+    EXPECT_EQ(display.ScrollX(), 100);
+    EXPECT_TRUE(host.copies.empty());
+    EXPECT_TRUE(host.stretches.empty());
+}
+
+TEST_F(DisplayTest, StretchedPaintScalesTheWholeFrame) {
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    display.Paint();
+    EXPECT_EQ(host.stretches, (std::vector<Stretched>{{&frame, 0, 0, 1025, 770, 0, 0, 820, 616}}));
+    EXPECT_TRUE(host.copies.empty());
+}
+
+TEST_F(DisplayTest, StretchedRepaintMapsTheRectangle) {
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    display.RepaintRect(10, 3, 20, 4);
+    EXPECT_EQ(host.stretches, (std::vector<Stretched>{{&frame, 10, 0, 20, 10, 8, 0, 16, 8}}));
+    EXPECT_EQ(host.invalidations, 0);
+}
+
+struct StretchViewCase {
+    int width;
+    int height;
+    Stretched expected; // frame filled in by the test
+};
+
+class StretchedPaintTable : public DisplayTest,
+                            public testing::WithParamInterface<StretchViewCase> {};
+
+TEST_P(StretchedPaintTable, ShowsTheWholeFrame) {
+    host.clientWidth = GetParam().width;
+    host.clientHeight = GetParam().height;
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    display.Paint();
+    Stretched expected = GetParam().expected;
+    expected.frame = &frame;
+    EXPECT_EQ(host.stretches, (std::vector<Stretched>{expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlSizes, StretchedPaintTable,
+    testing::Values(
+        // Same size: unscaled.
+        StretchViewCase{1024, 768, {nullptr, 0, 0, 1024, 768, 0, 0, 1024, 768}},
+        // Larger than the frame: scaled up to fill the control exactly.
+        StretchViewCase{1280, 960, {nullptr, 0, 0, 1024, 768, 0, 0, 1280, 960}},
+        StretchViewCase{1301, 777, {nullptr, 0, 0, 1024, 768, 0, 0, 1301, 777}},
+        // So small that the grid ratio would be n = 0: the exact ratio.
+        StretchViewCase{100, 50, {nullptr, 0, 0, 1024, 768, 0, 0, 100, 50}}));
+
+TEST_F(DisplayTest, StretchedPaintOfAnEmptyControlDrawsNothing) {
+    host.clientWidth = 0;
+    host.clientHeight = 0;
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    display.Paint();
+    display.RepaintRect(0, 0, 16, 16);
+    EXPECT_TRUE(host.stretches.empty());
+}
+
+TEST_F(DisplayTest, SwitchingStretchSetsTheScrollBars) {
+    ShowScrolled(0, 0);
+    display.SetStretch(true);
+    EXPECT_EQ(host.horizontal.range, 0);
+    EXPECT_EQ(host.vertical.range, 0);
+    EXPECT_EQ(host.invalidations, 1);
+
+    display.SetAutoScroll(false); // stored only while stretched
+    EXPECT_TRUE(host.horizontal.visible);
+
+    display.SetStretch(false);
+    EXPECT_EQ(host.horizontal.range, 1024);
+    EXPECT_EQ(host.vertical.range, 768);
+    EXPECT_FALSE(host.horizontal.visible);
+    EXPECT_FALSE(host.vertical.visible);
+    EXPECT_EQ(host.invalidations, 2);
+
+    display.SetStretch(false); // unchanged: no repaint
+    EXPECT_EQ(host.invalidations, 2);
+    EXPECT_TRUE(host.copies.empty());
+}
+
+TEST_F(DisplayTest, ResizeInvalidatesOnlyWhenStretched) {
+    display.SetFrame(&frame);
+    display.Resized();
+    EXPECT_EQ(host.invalidations, 0);
+    display.SetStretch(true);
+    host.ClearDrawing();
+    display.Resized();
+    EXPECT_EQ(host.invalidations, 1);
+}
+
+TEST_F(DisplayTest, ViewToFrameAddsTheOffsets) {
+    ShowScrolled(100, 50);
+    int x = 0;
+    int y = 0;
+    display.ViewToFrame(10, 20, x, y);
+    EXPECT_EQ(x, 110);
+    EXPECT_EQ(y, 70);
+}
+
+TEST_F(DisplayTest, ViewToFrameScalesByTheExactProportion) {
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    int x = 0;
+    int y = 0;
+    display.ViewToFrame(400, 300, x, y);
+    EXPECT_EQ(x, 512);
+    EXPECT_EQ(y, 384);
+    display.ViewToFrame(799, 599, x, y);
+    EXPECT_EQ(x, 1023); // 1022.72
+    EXPECT_EQ(y, 767);  // 766.72
+    host.clientWidth = 2048;
+    display.ViewToFrame(1, 0, x, y);
+    EXPECT_EQ(x, 0); // 0.5 rounds to even
+    display.ViewToFrame(3, 0, x, y);
+    EXPECT_EQ(x, 2); // 1.5 rounds to even
+}
+
+} // namespace
+} // namespace corvex::viewer
