@@ -1,0 +1,24 @@
+#pragma once
+
+#include "reference/Reception.h"
+#include "stream/Stream.h"
+
+#include <string>
+#include <vector>
+
+namespace corvex::bench {
+
+// The repeated runs of one receiver over one stream.
+struct Measurement {
+    std::vector<double> seconds; // one per successful run
+    std::string error;           // the first failure, if any
+    bool frameChecked = false;
+    bool frameOk = true; // every run's final frame equalled the stream's
+
+    void Add(const Reception& run, const Stream& stream);
+    double MedianSeconds() const;
+    double MegabytesPerSecond(const Stream& stream) const;
+    double MegapixelsPerSecond(const Stream& stream) const;
+};
+
+} // namespace corvex::bench

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "stream/Stream.h"
+
+#include <string>
+#include <vector>
+
+namespace corvex::bench {
+
+// The recorded real-server streams: NAME.rfb.xz (the bytes), NAME.json (size, pixel format,
+// encoding, rectangle pixels) and NAME.final.ppm.xz (the frame after the whole stream).
+std::vector<std::string> RecordedStreamNames();
+// Loads one stream from dir; throws std::runtime_error when a file is missing or malformed.
+Stream LoadRecordedStream(const std::string& dir, const std::string& name);
+
+} // namespace corvex::bench

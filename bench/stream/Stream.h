@@ -1,0 +1,27 @@
+#pragma once
+
+#include "stream/RgbFrame.h"
+#include "stream/StreamFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvex::bench {
+
+// What a server sends after ServerInit and the desktop name, with what describes it.
+struct Stream {
+    std::string name;
+    std::string encoding; // raw, copyrect, rre, corre or hextile
+    int width = 0;
+    int height = 0;
+    StreamFormat format;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t rectPixels = 0; // pixels of every rectangle, summed
+    RgbFrame finalFrame;          // the frame buffer after the whole stream
+};
+
+// The RFB encoding number of an encoding name; -1 for an unknown name.
+int EncodingNumber(const std::string& encoding);
+
+} // namespace corvex::bench
