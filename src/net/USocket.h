@@ -153,7 +153,7 @@ public:
     void SetLingerOnOff(TSocketLingerOnOff value) { lingerOnOff_ = value; }
     int LingerTimeout() const { return lingerTimeout_; }
     void SetLingerTimeout(int value) { lingerTimeout_ = value; }
-    TSocketSendFlags SendFlags();
+    TSocketSendFlags SendFlags() const;
     void SetSendFlags(TSocketSendFlags value);
     bool MultiCast() const { return multiCast_; }
     void SetMultiCast(bool value) { multiCast_ = value; }
@@ -224,7 +224,8 @@ protected:
     virtual void DispatchSocketMessage(Message& msg);
     virtual void ResetDefaults();
     virtual void TerminateSession(bool sendShutdown, std::uint16_t error);
-    virtual void BindLocal();
+    // Binds to LocalAddr:LocalPort; false when a report stopped it.
+    virtual bool BindLocal();
     virtual int TransmitRaw(const void* data, int len);
     virtual void ReportError(const std::string& msg);
     // Reports the platform's last error as "Error <code> in function <funcName>" CR LF
@@ -247,7 +248,7 @@ protected:
     virtual int RecvFromRaw(void* buffer, int size, int flags, SockAddrIn& from, int& fromLen);
 
     void SetState(TSocketState newState);
-    void ApplyLinger();
+    bool ApplyLinger();
     void TryToSend();
     void ClearSendQueue();
 
@@ -296,6 +297,8 @@ private:
     bool ApplyDatagramOptions();
     bool ApplyStreamOptions();
     bool SetOption(int level, int name, int value, const char* funcName);
+    void HandleSendFailure(int code);
+    bool BoundSockAddr(SockAddrIn& local);
     void ReleaseHandleQuietly();
     void PumpOnce(bool wait);
 
