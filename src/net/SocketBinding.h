@@ -47,7 +47,9 @@ constexpr int IP_MULTICAST_TTL_ = 3;
 constexpr int IP_ADD_MEMBERSHIP_ = 5;
 
 constexpr int MSG_OOB_ = 1;
+constexpr int MSG_PEEK_ = 2;
 constexpr long FIONREAD_ = 0x4004667F;
+constexpr long FIONBIO_ = 0x8004667EL;
 constexpr int SD_RECEIVE = 0;
 constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
@@ -143,16 +145,15 @@ using PFN_WSACancelAsyncRequest = int (*)(TLookupHandle request);
 using PFN_WSAAsyncGetHostByName = TLookupHandle (*)(TWindow window, std::uint32_t msg,
                                                     const char* name, char* buf, int buflen);
 using PFN_WSAAsyncGetHostByAddr = TLookupHandle (*)(TWindow window, std::uint32_t msg,
-                                                    const char* addr, int len, int type,
-                                                    char* buf, int buflen);
+                                                    const char* addr, int len, int type, char* buf,
+                                                    int buflen);
 using PFN_WSAAsyncSelect = int (*)(TSocket s, TWindow window, std::uint32_t msg, long events);
 using PFN_getservbyname = ServEnt* (*)(const char* name, const char* proto);
 using PFN_getprotobyname = ProtoEnt* (*)(const char* name);
 using PFN_gethostbyname = HostEnt* (*)(const char* name);
 using PFN_socket = TSocket (*)(int af, int type, int protocol);
 using PFN_shutdown = int (*)(TSocket s, int how);
-using PFN_setsockopt = int (*)(TSocket s, int level, int optname, const char* optval,
-                               int optlen);
+using PFN_setsockopt = int (*)(TSocket s, int level, int optname, const char* optval, int optlen);
 using PFN_sendto = int (*)(TSocket s, const char* buf, int len, int flags, const SockAddr* to,
                            int tolen);
 using PFN_send = int (*)(TSocket s, const char* buf, int len, int flags);
@@ -211,10 +212,10 @@ int WSACleanup();
 void WSASetLastError(int error);
 int WSAGetLastError();
 int WSACancelAsyncRequest(TLookupHandle request);
-TLookupHandle WSAAsyncGetHostByName(TWindow window, std::uint32_t msg, const char* name,
-                                    char* buf, int buflen);
-TLookupHandle WSAAsyncGetHostByAddr(TWindow window, std::uint32_t msg, const char* addr,
-                                    int len, int type, char* buf, int buflen);
+TLookupHandle WSAAsyncGetHostByName(TWindow window, std::uint32_t msg, const char* name, char* buf,
+                                    int buflen);
+TLookupHandle WSAAsyncGetHostByAddr(TWindow window, std::uint32_t msg, const char* addr, int len,
+                                    int type, char* buf, int buflen);
 int WSAAsyncSelect(TSocket s, TWindow window, std::uint32_t msg, long events);
 ServEnt* getservbyname(const char* name, const char* proto);
 ProtoEnt* getprotobyname(const char* name);

@@ -1,0 +1,48 @@
+#include "net/PosixReadBuffer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace corvex::net::posix {
+
+ssize_t PosixReadBuffer::Fill(int fd) {
+    if (!data_) {
+        data_ = std::make_unique<char[]>(kCapacity);
+    }
+    // Move the unread bytes to the front once the tail room runs short.
+    if (begin_ > 0 && kCapacity - end_ < kCapacity / 2) {
+        std::memmove(data_.get(), data_.get() + begin_, Size());
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == kCapacity) {
+        return 0;
+    }
+    ssize_t got;
+    do {
+        got = ::read(fd, data_.get() + end_, kCapacity - end_);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        end_ += static_cast<std::size_t>(got);
+    }
+    return got;
+}
+
+std::size_t PosixReadBuffer::Copy(char* out, std::size_t len, bool peek) {
+    const std::size_t count = std::min(len, Size());
+    if (count == 0) {
+        return 0;
+    }
+    std::memcpy(out, data_.get() + begin_, count);
+    if (!peek) {
+        begin_ += count;
+        if (begin_ == end_) {
+            begin_ = end_ = 0;
+        }
+    }
+    return count;
+}
+
+} // namespace corvex::net::posix

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <sys/types.h>
+
+namespace corvex::net::posix {
+
+// Bytes read ahead from a stream socket, so that small reads are copies and not system
+// calls. The storage is allocated on the first fill.
+class PosixReadBuffer {
+public:
+    static constexpr std::size_t kCapacity = 64 * 1024;
+
+    std::size_t Size() const { return end_ - begin_; }
+    std::size_t Room() const { return kCapacity - Size(); }
+    // One read(2) into the free room: its result (errno set when negative).
+    ssize_t Fill(int fd);
+    // Copies up to len bytes to out; removes them unless peek. Returns the count copied.
+    std::size_t Copy(char* out, std::size_t len, bool peek);
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+} // namespace corvex::net::posix

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "net/EventLoop.h"
+#include "net/PosixReadBuffer.h"
+#include "net/SocketBinding.h"
+#include "net/UniqueFd.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace corvex::net::posix {
+
+// One socket of the provider: its descriptor, the read-ahead of a stream socket, and the
+// state that turns readiness into notifications (see PosixNotifier).
+struct PosixSocket {
+    PosixSocket(UniqueFd descriptor, int socketType, TSocket socketHandle)
+        : fd(std::move(descriptor)), type(socketType), handle(socketHandle) {}
+
+    bool IsStream() const { return type == SOCK_STREAM_; }
+
+    UniqueFd fd;
+    const int type; // SOCK_STREAM_, SOCK_DGRAM_ or SOCK_RAW_
+    const TSocket handle;
+
+    bool nonBlocking = false;
+    bool connecting = false; // a non-blocking connect is under way
+    bool connected = false;
+    bool listening = false;
+    bool sendShutdown = false;
+
+    PosixReadBuffer input;
+    bool eof = false; // the peer closed (eofError 0) or reset the connection
+    int eofError = 0;
+
+    // Asynchronous selection.
+    TWindow window = 0;
+    std::uint32_t msg = 0;
+    long events = 0;
+    EventLoop* loop = nullptr;
+    std::shared_ptr<LoopMailbox> mailbox;
+    bool watching = false;
+    std::uint32_t watched = 0; // epoll events asked for now
+
+    bool readPending = false;   // FD_READ delivered, not yet re-enabled by a read
+    bool readQueued = false;    // an FD_READ check waits in the loop's queue
+    bool acceptPending = false; // FD_ACCEPT posted, not yet re-enabled by accept
+    bool writeArmed = false;    // FD_WRITE due once the socket is writable
+    bool closeSignalled = false;
+};
+
+// The table of live sockets. Handles are never reused, so a notification still queued for
+// a closed socket can never be mistaken for one of a new socket.
+std::shared_ptr<PosixSocket> AddSocket(UniqueFd fd, int type);
+std::shared_ptr<PosixSocket> FindSocket(TSocket handle);
+std::shared_ptr<PosixSocket> RemoveSocket(TSocket handle);
+std::vector<std::shared_ptr<PosixSocket>> RemoveAllSockets();
+// The socket for an entry point's use; nullptr with the error recorded when the library is
+// not started or the handle is unknown.
+std::shared_ptr<PosixSocket> UseSocket(TSocket handle);
+
+} // namespace corvex::net::posix

@@ -1,0 +1,231 @@
+// Sending and receiving, and the count of bytes waiting.
+
+#include "net/PosixErrors.h"
+#include "net/PosixNotifier.h"
+#include "net/PosixProvider.h"
+#include "net/PosixSockAddr.h"
+#include "net/PosixSocket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+namespace corvex::net::posix {
+
+namespace {
+
+constexpr int kKnownFlags = MSG_OOB_ | MSG_PEEK_;
+
+int PosixFlags(int flags) {
+    return ((flags & MSG_OOB_) != 0 ? MSG_OOB : 0) | ((flags & MSG_PEEK_) != 0 ? MSG_PEEK : 0);
+}
+
+int CheckBuffer(const void* buf, int len, int flags) {
+    if (len < 0 || (buf == nullptr && len > 0)) {
+        return WSAEFAULT;
+    }
+    return (flags & ~kKnownFlags) != 0 ? WSAEOPNOTSUPP : 0;
+}
+
+// A stream socket must be connected to transfer data.
+int CheckConnected(PosixSocket& socket) {
+    if (!socket.IsStream()) {
+        return 0;
+    }
+    CheckConnect(socket);
+    return socket.connected ? 0 : WSAENOTCONN;
+}
+
+// The end of every read: reading re-enables FD_READ.
+int ReenableRead(PosixSocket& socket, int result) {
+    socket.readPending = false;
+    Reevaluate(socket);
+    return result;
+}
+
+int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
+    const auto wanted = static_cast<std::size_t>(len);
+    if (socket.input.Size() == 0 && !socket.eof) {
+        // A read at least as large as the buffer skips it.
+        if (!peek && wanted >= PosixReadBuffer::kCapacity) {
+            ssize_t got;
+            do {
+                got = ::recv(socket.fd.get(), buf, wanted, 0);
+            } while (got < 0 && errno == EINTR);
+            if (got > 0) {
+                return static_cast<int>(got);
+            }
+            if (got == 0) {
+                socket.eof = true;
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                socket.eof = true;
+                socket.eofError = ErrorFromErrno(errno);
+            } else {
+                return Fail(WSAEWOULDBLOCK);
+            }
+        } else {
+            const ssize_t got = socket.input.Fill(socket.fd.get());
+            if (got == 0) {
+                socket.eof = true;
+            } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                socket.eof = true;
+                socket.eofError = ErrorFromErrno(errno);
+            }
+        }
+    }
+    if (socket.input.Size() > 0) {
+        return static_cast<int>(socket.input.Copy(buf, wanted, peek));
+    }
+    if (socket.eof) {
+        return socket.eofError == 0 ? 0 : Fail(socket.eofError);
+    }
+    return Fail(WSAEWOULDBLOCK);
+}
+
+int ReceiveDirect(PosixSocket& socket, char* buf, int len, int flags, sockaddr_in* from) {
+    socklen_t fromLength = sizeof(sockaddr_in);
+    ssize_t got;
+    do {
+        got =
+            ::recvfrom(socket.fd.get(), buf, static_cast<std::size_t>(len), PosixFlags(flags),
+                       reinterpret_cast<sockaddr*>(from), from != nullptr ? &fromLength : nullptr);
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? FailFromErrno() : static_cast<int>(got);
+}
+
+int Receive(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
+    const auto socket = UseSocket(s);
+    if (!socket) {
+        return SOCKET_ERROR;
+    }
+    if (const int error = CheckBuffer(buf, len, flags); error != 0) {
+        return Fail(error);
+    }
+    if (const int error = CheckConnected(*socket); error != 0) {
+        return ReenableRead(*socket, Fail(error));
+    }
+    if (socket->IsStream() && (flags & MSG_OOB_) == 0) {
+        return ReenableRead(*socket, ReceiveStream(*socket, buf, len, (flags & MSG_PEEK_) != 0));
+    }
+    if (from == nullptr || socket->IsStream()) {
+        return ReenableRead(*socket, ReceiveDirect(*socket, buf, len, flags, nullptr));
+    }
+    if (fromlen == nullptr || *fromlen < static_cast<int>(sizeof(SockAddrIn))) {
+        return ReenableRead(*socket, Fail(WSAEFAULT));
+    }
+    sockaddr_in sender{};
+    const int result = ReceiveDirect(*socket, buf, len, flags, &sender);
+    if (result >= 0) {
+        FromSockaddr(sender, from, fromlen);
+    }
+    return ReenableRead(*socket, result);
+}
+
+int Transmit(PosixSocket& socket, const char* buf, int len, int flags, const sockaddr_in* to) {
+    if (socket.sendShutdown) {
+        return Fail(WSAESHUTDOWN);
+    }
+    ssize_t sent;
+    do {
+        sent = ::sendto(socket.fd.get(), buf, static_cast<std::size_t>(len),
+                        PosixFlags(flags) | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(to),
+                        to != nullptr ? sizeof *to : 0);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        const int error = ErrorFromErrno(errno);
+        if (error == WSAEWOULDBLOCK) {
+            socket.writeArmed = true;
+            Reevaluate(socket);
+        }
+        return Fail(error);
+    }
+    if (sent < len) {
+        // The kernel's buffer is full: FD_WRITE tells when the rest can go.
+        socket.writeArmed = true;
+        Reevaluate(socket);
+    }
+    return static_cast<int>(sent);
+}
+
+} // namespace
+
+int send(TSocket s, const char* buf, int len, int flags) {
+    const auto socket = UseSocket(s);
+    if (!socket) {
+        return SOCKET_ERROR;
+    }
+    if (const int error = CheckBuffer(buf, len, flags & ~MSG_PEEK_); error != 0) {
+        return Fail(error);
+    }
+    if (const int error = CheckConnected(*socket); error != 0) {
+        return Fail(error);
+    }
+    return Transmit(*socket, buf, len, flags, nullptr);
+}
+
+int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, int tolen) {
+    const auto socket = UseSocket(s);
+    if (!socket) {
+        return SOCKET_ERROR;
+    }
+    if (const int error = CheckBuffer(buf, len, flags & ~MSG_PEEK_); error != 0) {
+        return Fail(error);
+    }
+    if (socket->IsStream() || to == nullptr) {
+        if (const int error = CheckConnected(*socket); error != 0) {
+            return Fail(error);
+        }
+        return Transmit(*socket, buf, len, flags, nullptr);
+    }
+    sockaddr_in address;
+    if (const int error = ToSockaddr(to, tolen, address); error != 0) {
+        return Fail(error);
+    }
+    return Transmit(*socket, buf, len, flags, &address);
+}
+
+int recv(TSocket s, char* buf, int len, int flags) {
+    return Receive(s, buf, len, flags, nullptr, nullptr);
+}
+
+int recvfrom(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
+    return Receive(s, buf, len, flags, from, fromlen);
+}
+
+int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
+    const auto socket = UseSocket(s);
+    if (!socket) {
+        return SOCKET_ERROR;
+    }
+    if (argp == nullptr) {
+        return Fail(WSAEFAULT);
+    }
+    if (cmd == FIONREAD_) {
+        int waiting = 0;
+        if (!socket->listening && (!socket->IsStream() || socket->connected) &&
+            ::ioctl(socket->fd.get(), FIONREAD, &waiting) != 0) {
+            return FailFromErrno();
+        }
+        const auto total = socket->input.Size() + static_cast<std::size_t>(std::max(waiting, 0));
+        *argp = static_cast<std::uint32_t>(std::min<std::size_t>(total, UINT32_MAX));
+        return 0;
+    }
+    if (cmd == FIONBIO_) {
+        if (*argp == 0 && socket->events != 0) {
+            return Fail(WSAEINVAL); // still selected: must stay non-blocking
+        }
+        const int flags = ::fcntl(socket->fd.get(), F_GETFL);
+        const int wanted = *argp != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+        if (flags < 0 || ::fcntl(socket->fd.get(), F_SETFL, wanted) != 0) {
+            return FailFromErrno();
+        }
+        socket->nonBlocking = *argp != 0;
+        return 0;
+    }
+    return Fail(WSAEINVAL);
+}
+
+} // namespace corvex::net::posix
