@@ -2,35 +2,39 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace corvex::viewer {
 
-ReceiveBuffer::ReceiveBuffer() : storage_(InitialCapacity) {}
+ReceiveBuffer::ReceiveBuffer()
+    : storage_(std::make_unique_for_overwrite<std::uint8_t[]>(InitialCapacity)),
+      capacity_(InitialCapacity) {}
 
 std::uint8_t* ReceiveBuffer::PrepareWrite(std::size_t n) {
-    if (storage_.size() - writePos_ < n) {
+    if (capacity_ - writePos_ < n) {
         const std::size_t unread = RecvCount();
-        if (readPos_ >= unread && storage_.size() - unread >= n) {
+        if (readPos_ >= unread && capacity_ - unread >= n) {
             // Few unread bytes behind many consumed ones: moving them is cheaper than
             // growing, and costs no more than the room it wins.
-            std::memmove(storage_.data(), storage_.data() + readPos_, unread);
+            std::memmove(storage_.get(), storage_.get() + readPos_, unread);
         } else {
-            std::size_t capacity = storage_.size();
+            std::size_t capacity = capacity_;
             while (capacity - unread < n) {
                 capacity *= 2;
             }
-            std::vector<std::uint8_t> grown(capacity);
-            std::memcpy(grown.data(), storage_.data() + readPos_, unread);
-            storage_.swap(grown);
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+            std::memcpy(grown.get(), storage_.get() + readPos_, unread);
+            storage_ = std::move(grown);
+            capacity_ = capacity;
         }
         readPos_ = 0;
         writePos_ = unread;
     }
-    return storage_.data() + writePos_;
+    return storage_.get() + writePos_;
 }
 
 void ReceiveBuffer::Commit(std::size_t n) {
-    writePos_ += std::min(n, storage_.size() - writePos_);
+    writePos_ += std::min(n, capacity_ - writePos_);
 }
 
 bool ReceiveBuffer::ReadBytes(void* dest, std::size_t n) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace corvex::viewer {
 
@@ -29,14 +29,15 @@ public:
     bool PeekByte(std::uint8_t& dest) const;
 
     // Unread bytes in place, for decoders that convert straight from the buffer.
-    const std::uint8_t* Data() const { return storage_.data() + readPos_; }
+    const std::uint8_t* Data() const { return storage_.get() + readPos_; }
     // Drop n unread bytes (n <= RecvCount()).
     void Consume(std::size_t n);
     // Drop everything buffered.
     void Clear() { readPos_ = writePos_ = 0; }
 
 private:
-    std::vector<std::uint8_t> storage_;
+    std::unique_ptr<std::uint8_t[]> storage_;
+    std::size_t capacity_;
     std::size_t readPos_ = 0;
     std::size_t writePos_ = 0;
 };
