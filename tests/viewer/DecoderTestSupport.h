@@ -1,0 +1,198 @@
+#pragma once
+
+#include "viewer/FrameBitmap.h"
+#include "viewer/PixelConverter.h"
+#include "viewer/PixelFormat.h"
+#include "viewer/ReceiveBuffer.h"
+#include "viewer/decoders/RectDecoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace corvex::viewer::test {
+
+// Colour value as the decoders produce it: red low.
+constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// 32 bits per pixel, red at 16, green at 8, blue at 0 (what most servers send).
+inline PixelFormat Format32() {
+    PixelFormat f;
+    f.bitsPerPixel = 32;
+    f.depth = 24;
+    f.trueColour = 1;
+    f.redMax = f.greenMax = f.blueMax = 255;
+    f.redShift = 16;
+    f.greenShift = 8;
+    f.blueShift = 0;
+    return f;
+}
+
+// 16 bits per pixel, 5-6-5.
+inline PixelFormat Format16() {
+    PixelFormat f;
+    f.bitsPerPixel = 16;
+    f.depth = 16;
+    f.trueColour = 1;
+    f.redMax = 31;
+    f.greenMax = 63;
+    f.blueMax = 31;
+    f.redShift = 11;
+    f.greenShift = 5;
+    f.blueShift = 0;
+    return f;
+}
+
+// Pixel value of Format32() for a colour.
+constexpr std::uint32_t Value32(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return (r << 16) | (g << 8) | b;
+}
+
+// Builds a wire stream: big-endian fields, pixels least significant byte first.
+class Wire {
+public:
+    Wire& U8(std::uint32_t v) {
+        bytes_.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    Wire& U16(std::uint32_t v) { return U8(v >> 8).U8(v); }
+    Wire& U32(std::uint32_t v) { return U16(v >> 16).U16(v); }
+    Wire& Pixel(std::uint32_t value, int bytesPerPixel) {
+        for (int i = 0; i < bytesPerPixel; ++i) {
+            U8(i < 4 ? value >> (8 * i) : 0);
+        }
+        return *this;
+    }
+    Wire& Repeat(std::uint8_t byte, std::size_t n) {
+        bytes_.insert(bytes_.end(), n, byte);
+        return *this;
+    }
+    Wire& Append(const std::vector<std::uint8_t>& more) {
+        bytes_.insert(bytes_.end(), more.begin(), more.end());
+        return *this;
+    }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    std::size_t Size() const { return bytes_.size(); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A frame, a converter and a receive buffer, driven the way the session drives a decoder.
+class DecoderRig {
+public:
+    DecoderRig(int width, int height, const PixelFormat& format)
+        : frame(width, height), pixels(format) {}
+
+    FrameBitmap frame;
+    PixelConverter pixels;
+    ReceiveBuffer in;
+    std::vector<std::string> statuses;
+
+    void Feed(const std::uint8_t* data, std::size_t n) {
+        std::copy_n(data, n, in.PrepareWrite(n));
+        in.Commit(n);
+    }
+    void Feed(const std::vector<std::uint8_t>& data) { Feed(data.data(), data.size()); }
+
+    // One decoder call; a step that cannot go on must leave the buffer as it was.
+    DecodeStep Step(RectDecoder& decoder) {
+        DecodeContext ctx{in, frame, pixels, status_};
+        const std::size_t before = in.RecvCount();
+        const DecodeStep step = decoder.Decode(ctx);
+        if (step == NeedMoreData) {
+            EXPECT_EQ(in.RecvCount(), before) << "a waiting step consumed bytes";
+        }
+        return step;
+    }
+
+    // Begins the rectangle, then feeds the stream in chunks of `chunk` bytes, calling the
+    // decoder after each chunk until it finishes. Returns the bytes the decoder consumed,
+    // or the stream size + 1 when it did not finish once everything was fed.
+    std::size_t Run(RectDecoder& decoder, const RectHeader& rect,
+                    const std::vector<std::uint8_t>& stream, std::size_t chunk) {
+        decoder.Begin(rect);
+        const std::size_t start = in.RecvCount();
+        std::size_t fed = 0;
+        // Every call either consumes a byte, finishes a tile or waits: this bounds a run.
+        std::size_t budget = 4 * stream.size() + 4 * (std::size_t(rect.w) * rect.h / 256 + 4);
+        for (;;) {
+            const DecodeStep step = Step(decoder);
+            if (step == RectDone) {
+                return start + fed - in.RecvCount();
+            }
+            if (budget-- == 0) {
+                ADD_FAILURE() << "the decoder does not finish";
+                return stream.size() + 1;
+            }
+            if (step == NeedMoreData) {
+                if (fed == stream.size()) {
+                    return stream.size() + 1;
+                }
+                const std::size_t n = std::min(chunk, stream.size() - fed);
+                Feed(stream.data() + fed, n);
+                fed += n;
+            }
+        }
+    }
+
+private:
+    std::function<void(const std::string&)> status_ = [this](const std::string& line) {
+        statuses.push_back(line);
+    };
+};
+
+// Chunk sizes every stream is also decoded with.
+inline const std::vector<std::size_t>& ChunkSizes() {
+    static const std::vector<std::size_t> sizes{1, 2, 3, 7, 64, 1u << 20};
+    return sizes;
+}
+
+// Decodes the stream with a fresh decoder (from `make`) once per chunk size, and expects
+// the same frame and the same consumed byte count every time. Returns that count, and the
+// frame's stored pixels in frameOut when given.
+template <typename MakeDecoder>
+std::size_t ExpectSameInAnyChunks(MakeDecoder make, int frameW, int frameH,
+                                  const PixelFormat& format, const RectHeader& rect,
+                                  const std::vector<std::uint8_t>& stream,
+                                  std::vector<std::uint32_t>* frameOut = nullptr) {
+    DecoderRig whole(frameW, frameH, format);
+    auto reference = make();
+    const std::size_t consumed = whole.Run(reference, rect, stream, stream.size() + 1);
+    const std::vector<std::uint32_t> expected(whole.frame.Pixels(),
+                                              whole.frame.Pixels() + std::size_t(frameW) * frameH);
+    for (const std::size_t chunk : ChunkSizes()) {
+        DecoderRig rig(frameW, frameH, format);
+        auto decoder = make();
+        EXPECT_EQ(rig.Run(decoder, rect, stream, chunk), consumed) << "chunk " << chunk;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.frame.Pixels()))
+            << "chunk " << chunk;
+    }
+    if (frameOut) {
+        *frameOut = expected;
+    }
+    return consumed;
+}
+
+// Pixels of the frame equal to `colour` inside [left, right) x [top, bottom), and no others
+// equal to it outside that area.
+inline ::testing::AssertionResult OnlyAreaHas(const FrameBitmap& frame, int left, int top,
+                                              int right, int bottom, std::uint32_t colour) {
+    for (int y = 0; y < frame.Height(); ++y) {
+        for (int x = 0; x < frame.Width(); ++x) {
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            if ((frame.GetPixel(x, y) == colour) != inside) {
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                                     << std::hex << frame.GetPixel(x, y);
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace corvex::viewer::test
