@@ -12,10 +12,13 @@ TBuffer::TBuffer(int size) {
 void TBuffer::SetCapacity(int size) {
     if (size <= 0)
         size = DefaultCapacity;
+    const bool holdsBytes = writePos_ != readPos_;
+    if (holdsBytes)
+        size = std::max(size, writePos_);
     if (size == capacity_)
         return;
     auto storage = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(size));
-    if (writePos_ != readPos_)
+    if (holdsBytes)
         std::memcpy(storage.get(), storage_.get(), static_cast<std::size_t>(writePos_));
     storage_ = std::move(storage);
     capacity_ = size;

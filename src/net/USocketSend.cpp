@@ -48,8 +48,13 @@ void TCustomUSocket::ClearSendQueue() {
 void TCustomUSocket::TryToSend() {
     const auto alive = Watch();
     for (;;) {
-        if (socketHandle_ == INVALID_SOCKET || sendQueue_.empty())
+        if (socketHandle_ == INVALID_SOCKET)
             return;
+        // A queue without blocks holds nothing unsent either.
+        if (sendQueue_.empty()) {
+            queueDrained_ = true;
+            return;
+        }
         TBuffer& block = *sendQueue_.front();
         int len = 0;
         const std::uint8_t* data = block.Peek(len);
