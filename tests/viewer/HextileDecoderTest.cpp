@@ -286,5 +286,14 @@ TEST(HextileDecoderTest, ThreeBytePixelsKeepTheStreamInStep) {
     EXPECT_EQ(rig.Run(decoder, {0, 0, 32, 16, 5}, stream.Bytes(), 3), payload);
 }
 
+// Sessions recorded from TigerVNC's Xvnc, in its own 32-bit format and in the 8-bit one.
+TEST(RecordedSessionTest, XvncHextile) {
+    test::ExpectRecordedSessionDecodes("xvnc-hextile-32", 2188);
+}
+
+TEST(RecordedSessionTest, XvncHextileEightBit) {
+    test::ExpectRecordedSessionDecodes("xvnc-hextile-8", 4782);
+}
+
 } // namespace
 } // namespace corvex::viewer

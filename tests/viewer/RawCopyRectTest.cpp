@@ -170,5 +170,14 @@ TEST(DecoderSetTest, HasOneDecoderPerKnownEncoding) {
     }
 }
 
+// Sessions recorded from TigerVNC's Xvnc while windows moved and text scrolled.
+TEST(RecordedSessionTest, XvncRaw) {
+    test::ExpectRecordedSessionDecodes("xvnc-raw-32", 103);
+}
+
+TEST(RecordedSessionTest, XvncCopyRectAmongRaw) {
+    test::ExpectRecordedSessionDecodes("xvnc-copyrect-32", 321 + 84);
+}
+
 } // namespace
 } // namespace corvex::viewer

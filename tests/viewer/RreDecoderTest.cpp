@@ -174,5 +174,14 @@ TEST(CoRreDecoderTest, SubrectanglesOutsideTheFrameAreClipped) {
     EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 15, 5, 20, 10, Rgb(255, 255, 255)));
 }
 
+// Sessions recorded from TigerVNC's Xvnc (RRE) and x11vnc (CoRRE), Raw mixed in.
+TEST(RecordedSessionTest, XvncRre) {
+    test::ExpectRecordedSessionDecodes("xvnc-rre-32", 38 + 396);
+}
+
+TEST(RecordedSessionTest, X11vncCoRre) {
+    test::ExpectRecordedSessionDecodes("x11vnc-corre-32", 9362 + 28);
+}
+
 } // namespace
 } // namespace corvex::viewer
