@@ -126,6 +126,11 @@ void ReadAhead(PosixSocket& socket) {
 }
 
 void HandleReadiness(PosixSocket& socket, std::uint32_t ready) {
+    if (socket.writeArmed && Selected(socket, FD_WRITE) && !socket.connecting &&
+        (ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) != 0) {
+        socket.writeArmed = false;
+        Post(socket, FD_WRITE, 0);
+    }
     if (socket.connecting) {
         CheckConnect(socket);
     } else if (socket.listening) {
@@ -143,11 +148,6 @@ void HandleReadiness(PosixSocket& socket, std::uint32_t ready) {
     } else if ((ready & (EPOLLIN | EPOLLERR)) != 0 && !socket.readPending && !socket.readQueued &&
                Selected(socket, FD_READ)) {
         QueueRead(socket);
-    }
-    if (socket.writeArmed && Selected(socket, FD_WRITE) &&
-        (ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) != 0) {
-        socket.writeArmed = false;
-        Post(socket, FD_WRITE, 0);
     }
     Reevaluate(socket);
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <unordered_map>
 
 namespace corvex::net {
 
@@ -74,57 +73,60 @@ int WSAGetLastError() {
 
 namespace {
 
+struct Procedure {
+    const char* name;
+    void* address;
+};
+
+// A plain array, so it is still there when the program-end release looks up WSACleanup
+// during static destruction.
+const Procedure kProcedures[] = {
+    {"WSAStartup", reinterpret_cast<void*>(&posix::WSAStartup)},
+    {"WSACleanup", reinterpret_cast<void*>(&posix::WSACleanup)},
+    {"WSASetLastError", reinterpret_cast<void*>(&posix::WSASetLastError)},
+    {"WSAGetLastError", reinterpret_cast<void*>(&posix::WSAGetLastError)},
+    {"WSACancelAsyncRequest", reinterpret_cast<void*>(&posix::WSACancelAsyncRequest)},
+    {"WSAAsyncGetHostByName", reinterpret_cast<void*>(&posix::WSAAsyncGetHostByName)},
+    {"WSAAsyncGetHostByAddr", reinterpret_cast<void*>(&posix::WSAAsyncGetHostByAddr)},
+    {"WSAAsyncSelect", reinterpret_cast<void*>(&posix::WSAAsyncSelect)},
+    {"getservbyname", reinterpret_cast<void*>(&posix::getservbyname)},
+    {"getprotobyname", reinterpret_cast<void*>(&posix::getprotobyname)},
+    {"gethostbyname", reinterpret_cast<void*>(&posix::gethostbyname)},
+    {"socket", reinterpret_cast<void*>(&posix::socket)},
+    {"shutdown", reinterpret_cast<void*>(&posix::shutdown)},
+    {"setsockopt", reinterpret_cast<void*>(&posix::setsockopt)},
+    {"sendto", reinterpret_cast<void*>(&posix::sendto)},
+    {"send", reinterpret_cast<void*>(&posix::send)},
+    {"recv", reinterpret_cast<void*>(&posix::recv)},
+    {"recvfrom", reinterpret_cast<void*>(&posix::recvfrom)},
+    {"ntohs", reinterpret_cast<void*>(&posix::ntohs)},
+    {"listen", reinterpret_cast<void*>(&posix::listen)},
+    {"ioctlsocket", reinterpret_cast<void*>(&posix::ioctlsocket)},
+    {"inet_ntoa", reinterpret_cast<void*>(&posix::inet_ntoa)},
+    {"inet_addr", reinterpret_cast<void*>(&posix::inet_addr)},
+    {"htons", reinterpret_cast<void*>(&posix::htons)},
+    {"getsockname", reinterpret_cast<void*>(&posix::getsockname)},
+    {"getpeername", reinterpret_cast<void*>(&posix::getpeername)},
+    {"connect", reinterpret_cast<void*>(&posix::connect)},
+    {"closesocket", reinterpret_cast<void*>(&posix::closesocket)},
+    {"bind", reinterpret_cast<void*>(&posix::bind)},
+    {"accept", reinterpret_cast<void*>(&posix::accept)},
+};
+
 class PosixSocketLibrary final : public SocketLibrary {
 public:
     void* GetProc(const std::string& name) override {
-        const auto found = Procedures().find(name);
-        if (found == Procedures().end()) {
-            lastError_ = posix::kProcedureNotFound;
-            return nullptr;
+        for (const Procedure& procedure : kProcedures) {
+            if (name == procedure.name) {
+                return procedure.address;
+            }
         }
-        return found->second;
+        lastError_ = posix::kProcedureNotFound;
+        return nullptr;
     }
     int LastError() const override { return lastError_; }
 
 private:
-    template <typename Fn> static void* Address(Fn fn) { return reinterpret_cast<void*>(fn); }
-
-    static const std::unordered_map<std::string, void*>& Procedures() {
-        static const std::unordered_map<std::string, void*> procedures = {
-            {"WSAStartup", Address(&posix::WSAStartup)},
-            {"WSACleanup", Address(&posix::WSACleanup)},
-            {"WSASetLastError", Address(&posix::WSASetLastError)},
-            {"WSAGetLastError", Address(&posix::WSAGetLastError)},
-            {"WSACancelAsyncRequest", Address(&posix::WSACancelAsyncRequest)},
-            {"WSAAsyncGetHostByName", Address(&posix::WSAAsyncGetHostByName)},
-            {"WSAAsyncGetHostByAddr", Address(&posix::WSAAsyncGetHostByAddr)},
-            {"WSAAsyncSelect", Address(&posix::WSAAsyncSelect)},
-            {"getservbyname", Address(&posix::getservbyname)},
-            {"getprotobyname", Address(&posix::getprotobyname)},
-            {"gethostbyname", Address(&posix::gethostbyname)},
-            {"socket", Address(&posix::socket)},
-            {"shutdown", Address(&posix::shutdown)},
-            {"setsockopt", Address(&posix::setsockopt)},
-            {"sendto", Address(&posix::sendto)},
-            {"send", Address(&posix::send)},
-            {"recv", Address(&posix::recv)},
-            {"recvfrom", Address(&posix::recvfrom)},
-            {"ntohs", Address(&posix::ntohs)},
-            {"listen", Address(&posix::listen)},
-            {"ioctlsocket", Address(&posix::ioctlsocket)},
-            {"inet_ntoa", Address(&posix::inet_ntoa)},
-            {"inet_addr", Address(&posix::inet_addr)},
-            {"htons", Address(&posix::htons)},
-            {"getsockname", Address(&posix::getsockname)},
-            {"getpeername", Address(&posix::getpeername)},
-            {"connect", Address(&posix::connect)},
-            {"closesocket", Address(&posix::closesocket)},
-            {"bind", Address(&posix::bind)},
-            {"accept", Address(&posix::accept)},
-        };
-        return procedures;
-    }
-
     int lastError_ = 0;
 };
 
