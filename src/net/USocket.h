@@ -222,6 +222,10 @@ public:
 protected:
     // Handles one message of the notification target.
     virtual void DispatchSocketMessage(Message& msg);
+    // Posts a message to the socket's own notification target.
+    void PostToSelf(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+    // Back to the defaults, at construction and at the end of every close. The constructor
+    // runs this class's part only: a layer above runs its own part in its constructor.
     virtual void ResetDefaults();
     virtual void TerminateSession(bool sendShutdown, std::uint16_t error);
     // Binds to LocalAddr:LocalPort; false when a report stopped it.
@@ -288,7 +292,6 @@ private:
     void ReceiveLoop(std::uint16_t error, TUSocketOptions options);
     void DiscardPending();
     void QueueData(const void* data, int len);
-    void PostToSelf(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
     void HandleLookupByName(const Message& msg);
     void HandleLookupByAddr(const Message& msg);
     void ForgetLookup();

@@ -324,5 +324,100 @@ TEST(SessionTest, PauseHoldsNotificationsUntilResume) {
     EXPECT_TRUE(RunUntil([&] { return received == "held"; }));
 }
 
+TEST(SessionTest, ResetByTheServerClosesWithItsCode) {
+    EventLog log;
+    ConnectedPair pair(&log);
+    pair.socket.OnDataAvailable = [](TCustomUSocket& sender, std::uint16_t) {
+        sender.ReceiveStr();
+    };
+    pair.peer.Reset();
+    ASSERT_TRUE(RunUntil([&] { return pair.socket.State() == wsClosed; }));
+    EXPECT_EQ(log.Count("SessionClosed 10054 in wsConnected"), 1);
+    EXPECT_EQ(log.lines.back(), "ChangeState wsConnected>wsClosed");
+}
+
+TEST(SessionTest, WaitUntilClosedDeliversTheRestAndReturnsClosed) {
+    ConnectedPair pair;
+    std::string received;
+    pair.socket.OnDataAvailable = [&](TCustomUSocket& sender, std::uint16_t) {
+        received += sender.ReceiveStr();
+    };
+    pair.peer.SendAll("final");
+    pair.peer.Close();
+    pair.socket.WaitUntilClosed();
+    EXPECT_EQ(pair.socket.State(), wsClosed);
+    EXPECT_EQ(received, "final");
+}
+
+TEST(SessionTest, ChangingTheStateInsideConnectIsRefused) {
+    LoopbackListener listener;
+    TUSocket socket;
+    socket.OnChangeState = [](TCustomUSocket& sender, TSocketState, TSocketState to) {
+        if (to == wsOpened)
+            sender.Close();
+    };
+    socket.SetAddr("127.0.0.1");
+    socket.SetPort(listener.PortText());
+    try {
+        socket.Connect();
+        FAIL() << "no exception";
+    } catch (const ESocketException& e) {
+        EXPECT_STREQ(e.what(), "Error 10022 in function Connect (Invalid operation in "
+                               "OnChangeState)\r\nInvalid argument");
+    }
+    EXPECT_EQ(socket.State(), wsClosed);
+}
+
+TEST(SessionTest, BoundLocalPortIsReadBack) {
+    LoopbackListener listener;
+    TUSocket socket;
+    socket.SetLocalAddr("127.0.0.1");
+    socket.SetAddr("127.0.0.1");
+    socket.SetPort(listener.PortText());
+    socket.Connect();
+    EXPECT_NE(socket.LocalPort(), "0");
+    auto peer = listener.Accept();
+    ASSERT_TRUE(RunUntil([&] { return socket.State() == wsConnected; }));
+    EXPECT_EQ(socket.BoundPort(), socket.LocalPort());
+    EXPECT_EQ(socket.BoundAddr(), "127.0.0.1");
+    EXPECT_EQ(std::to_string(test::LocalPortOf(peer.Fd())), listener.PortText());
+}
+
+TEST(SessionTest, RcvdCountOfAClosedSocketFails) {
+    TUSocket socket;
+    try {
+        socket.RcvdCount();
+        FAIL() << "no exception";
+    } catch (const ESocketException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Error 10038 in function ioctlSocket\r\n", 0), 0u)
+            << e.what();
+    }
+    socket.OnError = [](TCustomUSocket&) {};
+    EXPECT_EQ(socket.RcvdCount(), -1);
+    EXPECT_EQ(socket.ReceiveStr(), "");
+}
+
+TEST(PumpMessagesTest, MultiThreadedPumpSwallowsTheQuitRequest) {
+    TUSocket socket;
+    auto& loop = EventLoop::Current();
+    loop.Quit();
+    socket.PumpMessages();
+    EXPECT_FALSE(socket.QuitSeen()) << "the application's pump leaves the request alone";
+    EXPECT_TRUE(loop.QuitRequested());
+
+    socket.SetMultiThreaded(true);
+    socket.PumpMessages();
+    EXPECT_TRUE(socket.QuitSeen());
+    EXPECT_FALSE(loop.QuitRequested());
+}
+
+TEST(PumpMessagesTest, PumpRunsPendingMessages) {
+    ConnectedPair pair;
+    Settle();
+    pair.socket.CloseLater();
+    pair.socket.PumpMessages();
+    EXPECT_EQ(pair.socket.State(), wsClosed);
+}
+
 } // namespace
 } // namespace corvex::net
