@@ -118,6 +118,10 @@ void TCorvexVNCViewer::UpdateTimerTick() {
     CheckLocalClipboard();
 }
 
+bool TCorvexVNCViewer::UpdateTimerRunning() const {
+    return updateTimer_->Running();
+}
+
 void TCorvexVNCViewer::SetPixelFormat(TemuPixelFmt v) {
     pixelFormat_ = v;
     if (v == VNC8Bit)

@@ -172,6 +172,8 @@ public:
     int RectsDone() const { return rectsDone_; }
     const RectHeader& CurrentRect() const { return rect_; }
     int UpdateRequestCount() const { return updateRequestCount_; }
+    // Whether the update timer is ticking (enabled with a non-zero interval).
+    bool UpdateTimerRunning() const;
     // FramebufferUpdate messages completed since the control was created.
     std::uint64_t UpdatesCompleted() const { return updatesCompleted_; }
 

@@ -1,0 +1,148 @@
+#include "SessionHarness.h"
+#include "net/USocket.h"
+#include "viewer/FrameBitmap.h"
+
+#include <gtest/gtest.h>
+
+namespace corvex::viewer::test {
+namespace {
+
+Bytes UpdateRequest(bool incremental, unsigned width, unsigned height) {
+    Bytes out{3, static_cast<std::uint8_t>(incremental ? 1 : 0), 0, 0, 0, 0};
+    PutU16(out, width);
+    PutU16(out, height);
+    return out;
+}
+
+Bytes SetPixelFormatBytes(const PixelFormat& format) {
+    Bytes out{0, 0, 0, 0};
+    Bytes wire(PixelFormat::WireSize);
+    format.ToWire(wire.data());
+    PutBytes(out, wire);
+    return out;
+}
+
+TEST(SessionClientMessagesTest, SetEncodingsForEveryCodec) {
+    struct Case {
+        TVNCCodec codec;
+        Bytes bytes;
+    };
+    for (const Case& c :
+         {Case{vncRAW, {2, 0, 0, 1, 0, 0, 0, 0}}, Case{vncCopyRect, {2, 0, 0, 1, 0, 0, 0, 1}},
+          Case{vncRRE, {2, 0, 0, 1, 0, 0, 0, 2}}, Case{vncCoRRE, {2, 0, 0, 1, 0, 0, 0, 4}},
+          Case{vncHextile, {2, 0, 0, 1, 0, 0, 0, 5}}}) {
+        SCOPED_TRACE(static_cast<int>(c.codec));
+        ScriptedSession s;
+        ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
+        s.viewer.SetCodec(c.codec);
+        ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 8; }));
+        EXPECT_EQ(s.SentSinceStart(), c.bytes);
+        EXPECT_EQ(s.viewer.Codec(), c.codec);
+    }
+}
+
+TEST(SessionClientMessagesTest, UpdateRequestsFullThenIncremental) {
+    ScriptedSession s;
+    ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
+    s.viewer.RequestUpdate();
+    s.viewer.RequestUpdate();
+    Bytes expected = UpdateRequest(false, 1024, 768);
+    PutBytes(expected, UpdateRequest(true, 1024, 768));
+    ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
+    EXPECT_EQ(s.SentSinceStart(), expected);
+    EXPECT_EQ(expected[6], 0x04); // a width of 1024 goes out as 04 00
+    EXPECT_EQ(expected[7], 0x00);
+    EXPECT_EQ(s.viewer.UpdateRequestCount(), 2);
+}
+
+TEST(SessionClientMessagesTest, NothingIsSentWithoutAConnection) {
+    FakeViewerHost host;
+    TCorvexVNCViewer v(host);
+    v.RequestUpdate();
+    v.SetCodec(vncRAW);
+    EXPECT_EQ(v.UpdateRequestCount(), 0);
+    EXPECT_EQ(v.Codec(), vncRAW);
+    // 8-bit takes effect at once; VNCAuto outside a session changes nothing but the property.
+    v.SetPixelFormat(VNC8Bit);
+    EXPECT_EQ(v.ActivePixelFormat(), PixelFormat::EightBit());
+    EXPECT_EQ(v.BytesPerPixel(), 1);
+    v.SetPixelFormat(VNCAuto);
+    EXPECT_EQ(v.PixelFormat(), VNCAuto);
+    EXPECT_EQ(v.ActivePixelFormat(), PixelFormat::EightBit());
+}
+
+TEST(SessionClientMessagesTest, PixelFormatSwitchesDuringASession) {
+    ScriptedSession s;
+    ASSERT_TRUE(s.StartRunning(64, 32, Format16()));
+    s.viewer.SetPixelFormat(VNC8Bit);
+    s.viewer.SetPixelFormat(VNCAuto);
+    Bytes expected = SetPixelFormat8BitBytes();
+    PutBytes(expected, SetPixelFormatBytes(Format16()));
+    ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
+    EXPECT_EQ(s.SentSinceStart(), expected);
+    EXPECT_EQ(s.viewer.ActivePixelFormat(), Format16());
+    EXPECT_EQ(s.viewer.BytesPerPixel(), 2);
+
+    // Pixels now arrive in the server's format again.
+    Bytes stream = UpdateHeader(1);
+    PutBytes(stream, RectHeader(0, 0, 1, 1, 0));
+    PutBytes(stream, {0x1F, 0xF8});
+    ASSERT_TRUE(s.Deliver(stream));
+    EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), 0x00FF00FFu);
+}
+
+TEST(SessionClientMessagesTest, AutoKeepsEightBitForAColourMappedServer) {
+    PixelFormat colourMapped = PixelFormat::EightBit();
+    colourMapped.trueColour = 0;
+    ScriptedSession s;
+    ASSERT_TRUE(s.StartRunning(64, 32, colourMapped));
+    s.viewer.SetPixelFormat(VNCAuto);
+    ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 20; }));
+    EXPECT_EQ(s.SentSinceStart(), SetPixelFormat8BitBytes());
+    EXPECT_EQ(s.viewer.ActivePixelFormat(), PixelFormat::EightBit());
+}
+
+TEST(SessionClientMessagesTest, TimerRequestsUpdatesWhileRunningOnly) {
+    ScriptedSession s;
+    s.viewer.SetFrameUpdateDelay(5);
+    s.viewer.SetRequestFreames(true);
+    ASSERT_TRUE(s.Open());
+    // Ticks during the handshake send nothing.
+    Bytes server = NoAuthHandshake(1024, 768, Format32());
+    ASSERT_TRUE(s.Deliver(Bytes(server.begin(), server.begin() + 16)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(s.viewer.UpdateRequestCount(), 0);
+    ASSERT_TRUE(s.Deliver(Bytes(server.begin() + 16, server.end())));
+
+    const std::size_t handshake = ClientHandshakeNone(false, 5).size();
+    ASSERT_TRUE(s.peer.WaitReceived(handshake + 3 * 10));
+    const Bytes& sent = s.peer.Received();
+    EXPECT_EQ(Bytes(sent.begin() + handshake, sent.begin() + handshake + 10),
+              UpdateRequest(false, 1024, 768));
+    EXPECT_EQ(Bytes(sent.begin() + handshake + 10, sent.begin() + handshake + 20),
+              UpdateRequest(true, 1024, 768));
+
+    // Switched off: no more requests.
+    s.viewer.SetRequestFreames(false);
+    const int count = s.viewer.UpdateRequestCount();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(s.viewer.UpdateRequestCount(), count);
+    s.viewer.SetRequestFreames(true);
+    ASSERT_TRUE(PumpUntil([&] { return s.viewer.UpdateRequestCount() > count; }));
+}
+
+TEST(SessionClientMessagesTest, TimerStaysOffUntilItsSettersRun) {
+    ScriptedSession s;
+    ASSERT_TRUE(s.StartRunning(64, 32, Format32()));
+    EXPECT_TRUE(s.viewer.RequestFreames());
+    EXPECT_FALSE(s.viewer.UpdateTimerRunning());
+    s.viewer.SetFrameUpdateDelay(0);
+    s.viewer.SetRequestFreames(true);
+    EXPECT_FALSE(s.viewer.UpdateTimerRunning()); // an interval of 0 never fires
+    s.viewer.SetFrameUpdateDelay(1);
+    EXPECT_TRUE(s.viewer.UpdateTimerRunning());
+    ASSERT_TRUE(PumpUntil([&] { return s.viewer.UpdateRequestCount() > 0; }));
+}
+
+} // namespace
+} // namespace corvex::viewer::test
