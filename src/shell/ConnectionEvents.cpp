@@ -1,0 +1,96 @@
+#include "shell/ConnectionDialog.h"
+#include "shell/MessageBox.h"
+#include "shell/TextConversion.h"
+#include "shell/ViewerWidget.h"
+#include "shell/ViewerWindow.h"
+#include "viewer/CorvexVNCViewer.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace corvex::shell {
+namespace {
+
+// The viewer window that hosts a control.
+TViewer_F* HostWindow(viewer::TCorvexVNCViewer& control) {
+    auto* view = dynamic_cast<ViewerWidget*>(&control.Host());
+    return view != nullptr ? dynamic_cast<TViewer_F*>(view->window()) : nullptr;
+}
+
+void CloseHostWindow(viewer::TCorvexVNCViewer& control) {
+    if (TViewer_F* window = HostWindow(control)) {
+        window->close();
+    }
+}
+
+} // namespace
+
+void TForm1::WireEvents(TViewer_F& window) {
+    window.View().OnMenuRequest = [this](QPoint at) { ShowSystemMenu(at); };
+    viewer::TCorvexVNCViewer& control = window.Viewer();
+    control.OnAuthFail = [this](viewer::TCorvexVNCViewer& sender) { VNCViewerAuthFail(sender); };
+    control.OnConnectError = [this](viewer::TCorvexVNCViewer& sender, std::string text) {
+        VNCViewerConnectError(sender, text);
+    };
+    control.OnConnectClose = [this](viewer::TCorvexVNCViewer& sender) {
+        VNCViewerConnectClose(sender);
+    };
+    control.OnConnected = [this](viewer::TCorvexVNCViewer& sender) { VNCViewerConnected(sender); };
+    control.OnFrameSize = [this](viewer::TCorvexVNCViewer& sender, int width, int height) {
+        VNCViewerFrameSize(sender, width, height);
+    };
+    control.OnHostName = [this](viewer::TCorvexVNCViewer& sender, std::string name) {
+        VNCViewerHostName(sender, name);
+    };
+    control.OnStatus = [this](viewer::TCorvexVNCViewer& sender, std::string text) {
+        VNCViewerStatus(sender, text);
+    };
+}
+
+void TForm1::VNCViewerStatus(viewer::TCorvexVNCViewer&, const std::string& text) {
+    AddStatus(FromServerText(text));
+}
+
+void TForm1::VNCViewerConnectError(viewer::TCorvexVNCViewer& sender, const std::string& text) {
+    AddStatus(FromServerText(text));
+    CloseHostWindow(sender);
+}
+
+// The modal message runs from Qt's own loop, after the control's socket event has returned.
+void TForm1::VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender) {
+    QTimer::singleShot(0, this, [this, window = QPointer<TViewer_F>(HostWindow(sender))] {
+        ShowMessage({this, QCoreApplication::applicationName(), QStringLiteral("Auth fail!"),
+                     MessageIcon::None});
+        if (window) {
+            window->close();
+        }
+    });
+}
+
+void TForm1::VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender) {
+    CloseHostWindow(sender);
+    show();
+}
+
+void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer&) {
+    if (viewerWindow_) {
+        hide();
+        viewerWindow_->show();
+    }
+}
+
+// The window takes the remote desktop's size and cannot be made larger.
+void TForm1::VNCViewerFrameSize(viewer::TCorvexVNCViewer&, int width, int height) {
+    if (viewerWindow_) {
+        viewerWindow_->resize(width, height);
+        viewerWindow_->setMaximumSize(viewerWindow_->size());
+    }
+}
+
+void TForm1::VNCViewerHostName(viewer::TCorvexVNCViewer&, const std::string& name) {
+    if (viewerWindow_) {
+        viewerWindow_->setWindowTitle(FromServerText(name));
+    }
+}
+
+} // namespace corvex::shell

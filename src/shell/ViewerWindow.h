@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+namespace corvex::viewer {
+class TCorvexVNCViewer;
+}
+
+namespace corvex::shell {
+
+class ViewerWidget;
+
+// The window that shows one remote desktop. Created hidden; closing it ends the session
+// and destroys it with its control.
+class TViewer_F final : public QWidget {
+public:
+    // Edge panning in full-screen mode: a step of 5 pixels every 16 ms, about 60 a second.
+    static constexpr int PanTickMilliseconds = 16;
+    static constexpr int PanStep = 5;
+
+    TViewer_F();
+    ~TViewer_F() override;
+
+    viewer::TCorvexVNCViewer& Viewer();
+    ViewerWidget& View() { return *view_; }
+
+    bool FullScreen() const { return fullScreen_; }
+    void SetFullScreen(bool on);
+    // One edge-panning tick: in full-screen mode, a cursor resting on a screen edge moves
+    // the view towards it.
+    void Timer1Timer();
+    void RequestScreenRefresh1Click();
+    void About1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // FormClose
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetBorderless(bool on);
+
+    ViewerWidget* view_;
+    QTimer timer1_;
+    bool fullScreen_ = false;
+    bool shownBefore_ = false;
+    QSize savedMaximum_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; // no limit
+    QRect savedBounds_{0, 0, 0, 0};
+};
+
+} // namespace corvex::shell

@@ -1,0 +1,21 @@
+#include "net/EventLoop.h"
+#include "shell/ApplicationTitle.h"
+#include "shell/ConnectionDialog.h"
+#include "shell/EventLoopBridge.h"
+#include "shell/OptionsDialog.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    using namespace corvex::shell;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    // Closing the connection dialog ends the program, whatever other windows are open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    EventLoopBridge bridge(corvex::net::EventLoop::Current());
+
+    TOption_F options;
+    TForm1 form(options);
+    form.show();
+    return QApplication::exec();
+}
