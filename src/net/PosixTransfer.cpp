@@ -204,13 +204,17 @@ int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
         return Fail(WSAEFAULT);
     }
     if (cmd == FIONREAD_) {
-        int waiting = 0;
-        if (!socket->listening && (!socket->IsStream() || socket->connected) &&
-            ::ioctl(socket->fd.get(), FIONREAD, &waiting) != 0) {
-            return FailFromErrno();
+        // What one recv can return: the read-ahead while it holds bytes (no system call on
+        // the hot path of a receive loop), otherwise the kernel's count.
+        std::size_t waiting = socket->input.Size();
+        if (waiting == 0 && !socket->listening && (!socket->IsStream() || socket->connected)) {
+            int kernel = 0;
+            if (::ioctl(socket->fd.get(), FIONREAD, &kernel) != 0) {
+                return FailFromErrno();
+            }
+            waiting = static_cast<std::size_t>(std::max(kernel, 0));
         }
-        const auto total = socket->input.Size() + static_cast<std::size_t>(std::max(waiting, 0));
-        *argp = static_cast<std::uint32_t>(std::min<std::size_t>(total, UINT32_MAX));
+        *argp = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, UINT32_MAX));
         return 0;
     }
     if (cmd == FIONBIO_) {

@@ -151,22 +151,27 @@ TEST_F(PosixSocketTest, ReceiveLoopDrainsABurstInSmallReads) {
     EXPECT_TRUE(got == sent) << "every byte, in order";
 }
 
-TEST_F(PosixSocketTest, WaitingCountIncludesBufferedAndKernelBytesAndPeekKeepsThem) {
+TEST_F(PosixSocketTest, WaitingCountIsWhatOneReceiveReturnsAndPeekKeepsIt) {
     RawListener listener;
     RawFd peer;
     const TSocket s = Connected(listener, peer);
+    EXPECT_EQ(Waiting(s), 0u);
     peer.Write(std::string(300, 'x'));
     ASSERT_TRUE(RunUntil([&] { return recorder.Has(s, FD_READ); }));
 
-    char buf[100];
+    char buf[1000];
     ASSERT_EQ(ws::recv(s, buf, 100, 0), 100);
     EXPECT_EQ(Waiting(s), 200u);
-    peer.Write(std::string(50, 'y'));
-    EXPECT_TRUE(RunUntil([&] { return Waiting(s) == 250; }));
-
     ASSERT_EQ(ws::recv(s, buf, 10, MSG_PEEK_), 10);
-    EXPECT_EQ(Waiting(s), 250u) << "a peek removes nothing";
-    EXPECT_EQ(ReceiveAll(s), std::string(200, 'x') + std::string(50, 'y'));
+    EXPECT_EQ(Waiting(s), 200u) << "a peek removes nothing";
+    ASSERT_EQ(ws::recv(s, buf, sizeof buf, 0), 200);
+    EXPECT_EQ(std::string(buf, 200), std::string(200, 'x'));
+
+    // Bytes still in the kernel count as well, before the loop has read them ahead.
+    peer.Write(std::string(50, 'y'));
+    ASSERT_TRUE(RunUntil([&] { return Waiting(s) == 50; }));
+    const std::uint32_t counted = Waiting(s);
+    EXPECT_EQ(ws::recv(s, buf, sizeof buf, 0), static_cast<int>(counted));
     EXPECT_EQ(Waiting(s), 0u);
 }
 
