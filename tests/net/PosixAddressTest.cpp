@@ -3,7 +3,9 @@
 #include "PosixTestSupport.h"
 #include "net/SocketBinding.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,19 @@ struct AddressCase {
     const char* text;
     std::uint32_t hostOrder; // INADDR_NONE_ for a refusal
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+// "1.2.3.4x" becomes Text_1_2_3_4x: test names allow only letters, digits and '_'.
+std::string CaseName(const ::testing::TestParamInfo<AddressCase>& info) {
+    std::string name = "Text_";
+    for (const char c : std::string(info.param.text)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name + "_" + std::to_string(info.index);
+}
 
 class PosixInetAddrTest : public ::testing::TestWithParam<AddressCase> {
 protected:
@@ -45,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"1.2.3.4x", INADDR_NONE_}, AddressCase{"08.1.1.1", INADDR_NONE_},
                       AddressCase{"0x", INADDR_NONE_}, AddressCase{"1.16777216", INADDR_NONE_},
                       AddressCase{"4294967296", INADDR_NONE_},
-                      AddressCase{"localhost", INADDR_NONE_}, AddressCase{"-1", INADDR_NONE_}));
+                      AddressCase{"localhost", INADDR_NONE_}, AddressCase{"-1", INADDR_NONE_}),
+    CaseName);
 
 TEST(PosixAddressTest, NullTextIsRefused) {
     PosixLibrary library;
