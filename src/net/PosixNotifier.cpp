@@ -115,16 +115,6 @@ void Watch(PosixSocket& socket, std::uint32_t want) {
     socket.watched = want;
 }
 
-void ReadAhead(PosixSocket& socket) {
-    const ssize_t got = socket.input.Fill(socket.fd.get());
-    if (got == 0) {
-        socket.eof = true;
-    } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        socket.eof = true;
-        socket.eofError = ErrorFromErrno(errno);
-    }
-}
-
 void HandleReadiness(PosixSocket& socket, std::uint32_t ready) {
     if (socket.writeArmed && Selected(socket, FD_WRITE) && !socket.connecting &&
         (ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) != 0) {
@@ -143,7 +133,7 @@ void HandleReadiness(PosixSocket& socket, std::uint32_t ready) {
     } else if (socket.IsStream()) {
         if ((ready & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP)) != 0 && !socket.eof &&
             socket.input.Room() > 0) {
-            ReadAhead(socket);
+            socket.ReadAhead();
         }
     } else if ((ready & (EPOLLIN | EPOLLERR)) != 0 && !socket.readPending && !socket.readQueued &&
                Selected(socket, FD_READ)) {

@@ -18,6 +18,11 @@ struct PosixSocket {
         : fd(std::move(descriptor)), type(socketType), handle(socketHandle) {}
 
     bool IsStream() const { return type == SOCK_STREAM_; }
+    // Takes note of what a read of the descriptor returned (errno set when negative): 0 is
+    // the peer's end, a failure other than would-block ends the stream with its error.
+    void NoteRead(ssize_t got);
+    // One read ahead into the input buffer.
+    void ReadAhead() { NoteRead(input.Fill(fd.get())); }
 
     UniqueFd fd;
     const int type; // SOCK_STREAM_, SOCK_DGRAM_ or SOCK_RAW_

@@ -58,22 +58,9 @@ int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
             if (got > 0) {
                 return static_cast<int>(got);
             }
-            if (got == 0) {
-                socket.eof = true;
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                socket.eof = true;
-                socket.eofError = ErrorFromErrno(errno);
-            } else {
-                return Fail(WSAEWOULDBLOCK);
-            }
+            socket.NoteRead(got);
         } else {
-            const ssize_t got = socket.input.Fill(socket.fd.get());
-            if (got == 0) {
-                socket.eof = true;
-            } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                socket.eof = true;
-                socket.eofError = ErrorFromErrno(errno);
-            }
+            socket.ReadAhead();
         }
     }
     if (socket.input.Size() > 0) {
