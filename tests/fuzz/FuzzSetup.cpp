@@ -1,0 +1,111 @@
+#include "FuzzSetup.h"
+
+#include "../viewer/SessionHarness.h"
+
+#include <algorithm>
+
+namespace corvex::viewer::fuzz {
+
+namespace {
+
+constexpr int CodecCount = 5;
+constexpr int MaxFrameSide = 64;
+
+PixelFormat TrueColour(int bits, int depth, int redMax, int greenMax, int blueMax, int redShift,
+                       int greenShift, int blueShift) {
+    PixelFormat f;
+    f.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    f.depth = static_cast<std::uint8_t>(depth);
+    f.trueColour = 1;
+    f.redMax = static_cast<std::uint16_t>(redMax);
+    f.greenMax = static_cast<std::uint16_t>(greenMax);
+    f.blueMax = static_cast<std::uint16_t>(blueMax);
+    f.redShift = static_cast<std::uint8_t>(redShift);
+    f.greenShift = static_cast<std::uint8_t>(greenShift);
+    f.blueShift = static_cast<std::uint8_t>(blueShift);
+    return f;
+}
+
+// Reads bytes in order; past the end every byte is 0.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> input) : input_(input) {}
+
+    std::uint8_t Next() {
+        const std::uint8_t b = pos_ < input_.size() ? input_[pos_] : 0;
+        ++pos_;
+        return b;
+    }
+    std::size_t Taken() const { return std::min(pos_, input_.size()); }
+
+private:
+    std::span<const std::uint8_t> input_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize) {
+    Reader in(input);
+    FuzzSetup setup;
+    const std::uint8_t flags = in.Next();
+    setup.codec = static_cast<TVNCCodec>((flags & 7) % CodecCount);
+    setup.eightBit = (flags & 8) != 0;
+    setup.stretch = (flags & 16) != 0;
+    setup.format = static_cast<ServerFormat>(flags >> 5);
+    setup.width = 1 + (in.Next() % MaxFrameSide);
+    setup.height = 1 + (in.Next() % MaxFrameSide);
+    if (setup.format == ServerFormat::Custom) {
+        std::uint8_t wire[PixelFormat::WireSize];
+        for (std::uint8_t& b : wire)
+            b = in.Next();
+        setup.custom = PixelFormat::FromWire(wire);
+    }
+    headerSize = in.Taken();
+    return setup;
+}
+
+Bytes WriteSetup(const FuzzSetup& setup) {
+    Bytes out;
+    test::PutU8(out, static_cast<unsigned>(setup.codec) | (setup.eightBit ? 8 : 0) |
+                         (setup.stretch ? 16 : 0) | (static_cast<unsigned>(setup.format) << 5));
+    test::PutU8(out, static_cast<unsigned>(setup.width - 1));
+    test::PutU8(out, static_cast<unsigned>(setup.height - 1));
+    if (setup.format == ServerFormat::Custom) {
+        Bytes wire(PixelFormat::WireSize);
+        setup.custom.ToWire(wire.data());
+        test::PutBytes(out, wire);
+    }
+    return out;
+}
+
+PixelFormat ServerPixelFormat(const FuzzSetup& setup) {
+    switch (setup.format) {
+    case ServerFormat::True32:
+        return test::Format32();
+    case ServerFormat::True16:
+        return test::Format16();
+    case ServerFormat::True8:
+        return TrueColour(8, 8, 7, 7, 3, 5, 2, 0);
+    case ServerFormat::ColourMapped8: {
+        PixelFormat f = TrueColour(8, 8, 0, 0, 0, 0, 0, 0);
+        f.trueColour = 0;
+        return f;
+    }
+    case ServerFormat::True24:
+        return TrueColour(24, 24, 255, 255, 255, 16, 8, 0);
+    case ServerFormat::ZeroMax:
+        return TrueColour(32, 24, 255, 255, 0, 16, 8, 0);
+    case ServerFormat::Swapped32:
+        return TrueColour(32, 24, 255, 255, 255, 0, 8, 16);
+    case ServerFormat::Custom:
+        break;
+    }
+    return setup.custom;
+}
+
+Bytes ServerHandshake(const FuzzSetup& setup) {
+    return test::NoAuthHandshake(setup.width, setup.height, ServerPixelFormat(setup), "fuzz");
+}
+
+} // namespace corvex::viewer::fuzz
