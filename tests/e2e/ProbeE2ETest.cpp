@@ -1,0 +1,208 @@
+#include "ChildProcess.h"
+#include "ScreenImage.h"
+#include "XvncServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <regex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace corvex::e2e {
+namespace {
+
+const std::string Probe = std::string(CORVEX_BIN_DIR) + "/corvex-probe";
+
+#define REQUIRE_XVNC()                                                                             \
+    if (!XvncServer::Available())                                                                  \
+    GTEST_SKIP() << "Xvnc, vncpasswd or xwd is not installed (scripts/setup.sh installs them)"
+
+// Puts a coloured window on the display and waits until the screen shows it and holds still.
+std::unique_ptr<ChildProcess> ShowColouredWindow(const XvncServer& server, const TempDir& dir,
+                                                 const std::string& geometry,
+                                                 const std::string& background,
+                                                 const std::string& foreground) {
+    const auto before = CaptureScreen(server.DisplayName(), dir.Path("before.xwd"));
+    auto client = StartXClient(
+        server, {"xlogo", "-geometry", geometry, "-bg", background, "-fg", foreground});
+    std::optional<ScreenImage> last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto now = CaptureScreen(server.DisplayName(), dir.Path("settle.xwd"));
+        if (now && before && Compare(*now, *before).count != 0 && last &&
+            Compare(*now, *last).count == 0)
+            break;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return client;
+}
+
+struct ProbeRun {
+    std::optional<int> exitCode;
+    std::string log;
+};
+
+ProbeRun RunProbe(const TempDir& dir, std::vector<std::string> args,
+                  const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), Probe);
+    ProbeRun run;
+    run.exitCode = RunToEnd(args, std::chrono::seconds(120), env, dir.Path("probe.log"));
+    run.log = ReadFile(dir.Path("probe.log"));
+    return run;
+}
+
+struct Case {
+    const char* name;
+    std::string password;
+    const char* codec;
+    int depth;
+    bool eightBit;
+};
+
+class ProbeFirstUpdateTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ProbeFirstUpdateTest, FrameEqualsTheServersScreen) {
+    REQUIRE_XVNC();
+    const Case& c = GetParam();
+    XvncServer server({.width = 640, .height = 480, .depth = c.depth, .password = c.password});
+    ASSERT_TRUE(server.Running());
+    TempDir dir;
+    const auto window = ShowColouredWindow(server, dir, "300x200+40+50", "#3366cc", "#ff8800");
+
+    std::vector<std::string> args = {"--codec", c.codec, "--timeout",
+                                     "60",      "--out", dir.Path("frame.ppm")};
+    if (c.eightBit)
+        args.push_back("--8bit");
+    if (!c.password.empty())
+        args.insert(args.end(), {"--password-file", server.ProbePasswordFile()});
+    args.insert(args.end(), {"127.0.0.1", std::to_string(server.Port())});
+    const ProbeRun run = RunProbe(dir, args);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find(c.password.empty() ? "no authentication is needed" : "Logon Success!"),
+              std::string::npos)
+        << run.log;
+    if (!c.password.empty())
+        EXPECT_EQ(run.log.find(c.password), std::string::npos) << "the password was printed";
+
+    const auto frame = ReadPpm(dir.Path("frame.ppm"));
+    const auto screen = CaptureScreen(server.DisplayName(), dir.Path("screen.xwd"));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(screen);
+    // 8-bit colour: within one step of the 3-3-2 quantisation.
+    const Difference d =
+        c.eightBit ? Compare(*frame, *screen, 37, 37, 85) : Compare(*frame, *screen);
+    EXPECT_EQ(d.count, 0) << "first difference at " << d.firstX << "," << d.firstY;
+    if (c.eightBit) // and not simply equal: the colours really went through 8 bits
+        EXPECT_NE(Compare(*frame, *screen).count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xvnc, ProbeFirstUpdateTest,
+    ::testing::Values(Case{"none_raw_24", "", "raw", 24, false},
+                      Case{"none_copyrect_24", "", "copyrect", 24, false},
+                      Case{"vncauth_raw_16", "Pa55 w0rd", "raw", 16, false},
+                      Case{"vncauth_copyrect_24", "longer than eight", "copyrect", 24, false},
+                      Case{"none_raw_8bit", "", "raw", 24, true},
+                      Case{"vncauth_copyrect_8bit", "Pa55 w0rd", "copyrect", 24, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeE2ETest, WrongPasswordFailsAndIsNeverPrinted) {
+    REQUIRE_XVNC();
+    XvncServer server({.password = "right one"});
+    ASSERT_TRUE(server.Running());
+    TempDir dir;
+    const std::string wrong = "Zq9-wrong-Xy";
+    const ProbeRun run = RunProbe(dir,
+                                  {"--timeout", "60", "--out", dir.Path("frame.ppm"), "127.0.0.1",
+                                   std::to_string(server.Port())},
+                                  {"VNC_PASSWORD=" + wrong});
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    EXPECT_NE(run.log.find("Logon Fail!"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(wrong), std::string::npos) << "the password was printed";
+}
+
+TEST(ProbeE2ETest, PasswordFromTheEnvironment) {
+    REQUIRE_XVNC();
+    XvncServer server({.password = "from env"});
+    ASSERT_TRUE(server.Running());
+    TempDir dir;
+    const ProbeRun run =
+        RunProbe(dir,
+                 {"--codec", "raw", "--timeout", "60", "--out", dir.Path("frame.ppm"), "127.0.0.1",
+                  std::to_string(server.Port())},
+                 {"VNC_PASSWORD=from env"});
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("Logon Success!"), std::string::npos) << run.log;
+}
+
+TEST(ProbeE2ETest, FullHdSessionStaysWithinItsMemoryBudget) {
+    REQUIRE_XVNC();
+    XvncServer server({.width = 1920, .height = 1080});
+    ASSERT_TRUE(server.Running());
+    TempDir dir;
+    const auto window = ShowColouredWindow(server, dir, "900x700+100+100", "#3366cc", "#ff8800");
+    // The sanitizer's quarantine would keep freed blocks resident; let them go at once.
+    const ProbeRun run =
+        RunProbe(dir,
+                 {"--codec", "raw", "--stats", "--timeout", "60", "--out", dir.Path("frame.ppm"),
+                  "127.0.0.1", std::to_string(server.Port())},
+                 {"ASAN_OPTIONS=quarantine_size_mb=0"});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.log, m, std::regex("beyond start-up: peak (-?\\d+) kB")))
+        << run.log;
+    EXPECT_LT(std::stol(m[1]), 40 * 1024) << run.log;
+}
+
+TEST(ProbeE2ETest, RefusedConnection) {
+    TempDir dir;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port); // bound, not listening: connects are refused
+    const ProbeRun run =
+        RunProbe(dir, {"--out", dir.Path("frame.ppm"), "127.0.0.1", std::to_string(port)});
+    close(fd);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    EXPECT_NE(run.log.find("Connect Error!Error Number:10061"), std::string::npos) << run.log;
+}
+
+TEST(ProbeE2ETest, SilentServerTimesOut) {
+    TempDir dir;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 1), 0); // the kernel completes the connect; nobody ever speaks
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const ProbeRun run = RunProbe(dir, {"--timeout", "1", "--out", dir.Path("frame.ppm"),
+                                        "127.0.0.1", std::to_string(ntohs(addr.sin_port))});
+    close(fd);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    EXPECT_NE(run.log.find("Timeout"), std::string::npos) << run.log;
+}
+
+TEST(ProbeE2ETest, CommandLineMistakes) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"127.0.0.1", "5900"},
+          std::vector<std::string>{"--out", dir.Path("f.ppm"), "127.0.0.1"},
+          std::vector<std::string>{"--codec", "zrle", "--out", dir.Path("f.ppm"), "h", "1"},
+          std::vector<std::string>{"--password", "x", "--out", dir.Path("f.ppm"), "h", "1"}}) {
+        const ProbeRun run = RunProbe(dir, args);
+        EXPECT_EQ(run.exitCode, 2) << run.log;
+        EXPECT_NE(run.log.find("usage:"), std::string::npos) << run.log;
+    }
+}
+
+} // namespace
+} // namespace corvex::e2e

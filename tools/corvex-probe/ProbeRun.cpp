@@ -1,0 +1,90 @@
+#include "ProbeRun.h"
+
+#include "HeadlessHost.h"
+#include "PpmFile.h"
+#include "ResidentMemory.h"
+#include "net/EventLoop.h"
+#include "net/SocketException.h"
+#include "viewer/CorvexVNCViewer.h"
+#include "viewer/FrameBitmap.h"
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+
+namespace corvex::probe {
+
+namespace {
+
+void PrintMemory(const char* when, const ResidentMemory& memory) {
+    std::cerr << "memory " << when << ": resident " << memory.currentKb << " kB, peak "
+              << memory.peakKb << " kB\n";
+}
+
+} // namespace
+
+int RunProbe(const ProbeOptions& options, const std::string& password) {
+    const ResidentMemory startUp = ReadResidentMemory();
+    if (options.stats)
+        PrintMemory("at start", startUp);
+
+    auto& loop = net::EventLoop::Current();
+    HeadlessHost host;
+    viewer::TCorvexVNCViewer viewer(host);
+    std::optional<std::string> failure;
+    const auto fail = [&](const std::string& reason) {
+        if (!failure)
+            failure = reason;
+    };
+    viewer.OnStatus = [](viewer::TCorvexVNCViewer&, std::string text) {
+        std::cerr << text << (text.empty() || text.back() != '\n' ? "\n" : "");
+    };
+    viewer.OnConnectError = [&](viewer::TCorvexVNCViewer&, std::string text) { fail(text); };
+    viewer.OnAuthFail = [&](viewer::TCorvexVNCViewer&) { fail("Auth fail!"); };
+    viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer&) { fail("Connection closed"); };
+
+    viewer.SetServer(options.host);
+    viewer.SetPort(options.port);
+    viewer.SetPassword(password);
+    viewer.SetShareDesktop(options.shared);
+    viewer.SetCodec(options.codec);
+    viewer.SetPixelFormat(options.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
+    viewer.SetFrameUpdateDelay(viewer.FrameUpdateDelay());
+    viewer.SetRequestFreames(true);
+
+    try {
+        viewer.Connect();
+    } catch (const net::ESocketException& e) {
+        fail(e.what());
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    const auto done = [&] {
+        return viewer.UpdatesCompleted() >= static_cast<std::uint64_t>(options.updates);
+    };
+    while (!failure && !done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fail("Timeout after " + std::to_string(options.timeoutSeconds) + " s");
+            break;
+        }
+        loop.RunOnce(std::chrono::milliseconds(100));
+    }
+    if (failure && !done()) {
+        std::cerr << "corvex-probe: " << *failure << "\n";
+        return 1;
+    }
+    if (!WritePpm(*viewer.Frame(), options.out)) {
+        std::cerr << "corvex-probe: cannot write " << options.out << "\n";
+        return 1;
+    }
+    if (options.stats) {
+        const ResidentMemory end = ReadResidentMemory();
+        PrintMemory("at end", end);
+        std::cerr << "memory beyond start-up: peak " << end.peakKb - startUp.currentKb << " kB\n";
+    }
+    viewer.OnConnectClose = nullptr;
+    viewer.Disconnect();
+    return 0;
+}
+
+} // namespace corvex::probe

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ProbeOptions.h"
+
+#include <string>
+
+namespace corvex::probe {
+
+// Connects, waits for the updates, writes the frame. Returns the process exit code: 0 on
+// success, 1 on a connection error, a failed logon, a closed session or the timeout (the
+// reason has been printed to standard error).
+int RunProbe(const ProbeOptions& options, const std::string& password);
+
+} // namespace corvex::probe
