@@ -2,15 +2,16 @@
 // recv loop (the I/O limit), libvncclient, and the viewer control with its socket, and prints
 // their rates side by side.
 
-#include "Measurement.h"
+#include "Report.h"
+#include "product/ViewerReception.h"
 #include "reference/LibVncClientPeer.h"
 #include "reference/PlainRecvLoop.h"
 #include "stream/RecordedStream.h"
 #include "stream/StreamGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -22,35 +23,34 @@ namespace {
 struct Options {
     int runs = 5;
     std::string streamsDir = CORVEX_STREAMS_DIR;
-    std::string only; // run only streams whose name contains this
+    std::string only;     // run only the streams whose name contains this
+    std::string receiver; // run only this receiver: plain, libvncclient or corvex
 };
 
-struct Receiver {
-    const char* name;
-    Reception (*receive)(const Stream&);
-};
-
-const std::vector<Receiver> Receivers{
-    {"plain", ReceiveWithPlainLoop},
-    {"libvncclient", ReceiveWithLibVncClient},
-};
+[[noreturn]] void Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--runs N] [--streams DIR] [--only NAME-PART] "
+                 "[--receiver plain|libvncclient|corvex]\n",
+                 program);
+    std::exit(2);
+}
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
+        if (i + 1 >= argc)
+            Usage(argv[0]);
+        if (arg == "--runs")
             options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--streams" && hasValue)
+        else if (arg == "--streams")
             options.streamsDir = argv[++i];
-        else if (arg == "--only" && hasValue)
+        else if (arg == "--only")
             options.only = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--streams DIR] [--only NAME-PART]\n",
-                         argv[0]);
-            std::exit(2);
-        }
+        else if (arg == "--receiver")
+            options.receiver = argv[++i];
+        else
+            Usage(argv[0]);
     }
     return options;
 }
@@ -66,35 +66,29 @@ std::vector<Stream> LoadStreams(const Options& options) {
     }
     for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
         for (const std::string& encoding : GeneratedEncodings()) {
-            const std::string name = "gen-" + encoding + "-" + std::to_string(format.bitsPerPixel);
-            if (wanted(name))
+            if (wanted("gen-" + encoding + "-" + std::to_string(format.bitsPerPixel)))
                 streams.push_back(GenerateStream(encoding, format));
         }
     }
     return streams;
 }
 
-void PrintRow(const Stream& stream, const std::vector<Measurement>& measured) {
-    std::printf("%-18s %-8s %3d %8.2f %8.2f", stream.name.c_str(), stream.encoding.c_str(),
-                stream.format.bitsPerPixel, static_cast<double>(stream.rectPixels) / 1e6,
-                static_cast<double>(stream.bytes.size()) / 1e6);
-    for (const Measurement& m : measured) {
-        if (!m.error.empty() && m.seconds.empty())
-            std::printf(" %9s %9s", "FAILED", "");
-        else
-            std::printf(" %9.1f %9.1f", m.MegabytesPerSecond(stream),
-                        m.MegapixelsPerSecond(stream));
+// The runs of the three receivers alternate, so that a busy moment of the machine does not
+// fall on one receiver only.
+StreamResult Measure(const Stream& stream, const Options& options) {
+    StreamResult result;
+    const auto wanted = [&](const char* name) {
+        return options.receiver.empty() || options.receiver == name;
+    };
+    for (int run = 0; run < options.runs; ++run) {
+        if (wanted("plain"))
+            result.plain.Add(ReceiveWithPlainLoop(stream), stream);
+        if (wanted("libvncclient"))
+            result.libvncclient.Add(ReceiveWithLibVncClient(stream), stream);
+        if (wanted("corvex"))
+            result.corvex.Add(ReceiveWithViewer(stream), stream);
     }
-    for (std::size_t i = 1; i < measured.size(); ++i) {
-        if (measured[i].frameChecked)
-            std::printf("  %s:%s", Receivers[i].name,
-                        measured[i].frameOk ? "frame ok" : "frame MISMATCH");
-    }
-    std::printf("\n");
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        if (!measured[i].error.empty())
-            std::printf("    %s: %s\n", Receivers[i].name, measured[i].error.c_str());
-    }
+    return result;
 }
 
 } // namespace
@@ -103,19 +97,21 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     try {
         const std::vector<Stream> streams = LoadStreams(options);
-        std::printf("%-18s %-8s %3s %8s %8s", "stream", "encoding", "bpp", "Mpx", "wire MB");
-        for (const Receiver& receiver : Receivers)
-            std::printf(" %19s", (std::string(receiver.name) + " MB/s Mpx/s").c_str());
-        std::printf("\n");
+        std::printf("Medians of %d runs; rates from the first byte the server sends to the end of "
+                    "the stream at the receiver.\n\n",
+                    options.runs);
+        PrintHeader();
+        bool allMeasured = true;
+        bool allMet = true;
         for (const Stream& stream : streams) {
-            std::vector<Measurement> measured(Receivers.size());
-            for (int run = 0; run < options.runs; ++run) {
-                for (std::size_t i = 0; i < Receivers.size(); ++i)
-                    measured[i].Add(Receivers[i].receive(stream), stream);
-            }
-            PrintRow(stream, measured);
+            const StreamResult result = Measure(stream, options);
+            PrintRow(stream, result);
+            allMeasured = allMeasured && AllMeasured(result);
+            allMet = allMet && AllMeasured(result) && TargetsMet(stream, result);
             std::fflush(stdout);
         }
+        if (allMeasured)
+            std::printf("\n%s\n", allMet ? "All targets met." : "Some targets missed.");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

@@ -13,7 +13,9 @@ namespace corvex::bench {
 
 namespace {
 
-constexpr int FullFrames = 4;
+// Full-frame streams run until they hold enough bytes, within these bounds.
+constexpr int MinFullFrames = 4;
+constexpr int MaxFullFrames = 32;
 constexpr int ScrollUpdates = 24;
 constexpr int ScrollStep = 45;
 constexpr int MaxRectPixels = 65536;
@@ -93,7 +95,7 @@ std::vector<std::string> GeneratedEncodings() {
 }
 
 Stream GenerateStream(const std::string& encoding, const StreamFormat& format, int width,
-                      int height) {
+                      int height, std::size_t enoughBytes) {
     Stream stream;
     stream.name = "gen-" + encoding + "-" + std::to_string(format.bitsPerPixel);
     stream.encoding = encoding;
@@ -120,7 +122,8 @@ Stream GenerateStream(const std::string& encoding, const StreamFormat& format, i
     } else {
         const std::vector<Rect> rects =
             encoding == "corre" ? Cut(screen, CoRreBlock, CoRreBlock) : Bands(screen);
-        for (int t = 0; t < FullFrames; ++t) {
+        for (int t = 0;
+             t < MinFullFrames || (t < MaxFullFrames && stream.bytes.size() < enoughBytes); ++t) {
             image = Quantised(desktop.Render(t, 0), width, height, format);
             update.Begin(rects.size());
             update.Rects(image, rects, write);

@@ -122,11 +122,13 @@ std::vector<std::uint32_t> SyntheticDesktop::Render(int t, int scroll) const {
 }
 
 std::uint32_t SyntheticDesktop::Pixel(int x, int docY, int t) const {
+    // Windows swing back and forth over six positions, so they stay on the screen.
+    const int swing = t % 10 < 5 ? t % 10 : 10 - t % 10;
     const int y = docY % height_;
     const int page = docY / height_;
     for (auto it = Windows.rbegin(); it != Windows.rend(); ++it) {
-        const int left = it->x + it->dx * t;
-        const int top = it->y + it->dy * t;
+        const int left = it->x + it->dx * swing;
+        const int top = it->y + it->dy * swing;
         if (x >= left && x < left + it->w && y >= top && y < top + it->h) {
             Window win = *it;
             win.id += static_cast<std::uint32_t>(page) * 10;

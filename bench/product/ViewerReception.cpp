@@ -1,0 +1,91 @@
+#include "product/ViewerReception.h"
+
+#include "net/EventLoop.h"
+#include "product/HeadlessHost.h"
+#include "stream/StreamServer.h"
+#include "viewer/CorvexVNCViewer.h"
+#include "viewer/FrameBitmap.h"
+
+#include <stdexcept>
+
+namespace corvex::bench {
+
+namespace {
+
+using viewer::TCorvexVNCViewer;
+
+constexpr auto SessionLimit = std::chrono::minutes(5);
+
+viewer::TVNCCodec CodecFor(const std::string& encoding) {
+    if (encoding == "raw")
+        return viewer::vncRAW;
+    if (encoding == "copyrect")
+        return viewer::vncCopyRect;
+    if (encoding == "rre")
+        return viewer::vncRRE;
+    if (encoding == "corre")
+        return viewer::vncCoRRE;
+    if (encoding == "hextile")
+        return viewer::vncHextile;
+    throw std::invalid_argument("the viewer has no codec for " + encoding);
+}
+
+RgbFrame FrameOf(const viewer::FrameBitmap& bitmap) {
+    RgbFrame frame;
+    frame.width = bitmap.Width();
+    frame.height = bitmap.Height();
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width) * frame.height);
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint32_t* row = bitmap.Row(y);
+        for (int x = 0; x < frame.width; ++x)
+            frame.pixels.push_back(row[x] & 0xFFFFFFu);
+    }
+    return frame;
+}
+
+} // namespace
+
+Reception ReceiveWithViewer(const Stream& stream) {
+    Reception result;
+    StreamServer server(stream);
+    net::EventLoop& loop = net::EventLoop::Current();
+    HeadlessHost host;
+    TCorvexVNCViewer viewer(host);
+    bool closed = false;
+    std::chrono::steady_clock::time_point end;
+    viewer.SetServer("127.0.0.1");
+    viewer.SetPort(server.Port());
+    viewer.SetCodec(CodecFor(stream.encoding));
+    viewer.SetPixelFormat(stream.format.bitsPerPixel == 8 ? viewer::VNC8Bit : viewer::VNCAuto);
+    viewer.SetFrameUpdateDelay(20);
+    viewer.SetRequestFreames(true);
+    viewer.OnFrameSize = [&](TCorvexVNCViewer&, int width, int height) {
+        host.SetClientSize(width, height);
+    };
+    viewer.OnConnectError = [&](TCorvexVNCViewer&, std::string text) {
+        result.error = text;
+        closed = true;
+    };
+    // Raised before the control drops its frame buffer.
+    viewer.OnConnectClose = [&](TCorvexVNCViewer& sender) {
+        end = std::chrono::steady_clock::now();
+        if (sender.Frame() != nullptr)
+            result.frame = FrameOf(*sender.Frame());
+        closed = true;
+    };
+    viewer.Connect();
+    const auto deadline = std::chrono::steady_clock::now() + SessionLimit;
+    while (!closed && std::chrono::steady_clock::now() < deadline)
+        loop.RunOnce(std::chrono::milliseconds(100));
+    if (!closed)
+        viewer.Disconnect();
+    const ServedSession served = server.Finish();
+    result.time = end - served.streamStart;
+    result.bytes = stream.bytes.size();
+    result.ok = served.ok && closed && result.error.empty();
+    if (result.error.empty() && !served.ok)
+        result.error = served.error;
+    return result;
+}
+
+} // namespace corvex::bench

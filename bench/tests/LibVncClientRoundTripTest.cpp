@@ -1,0 +1,73 @@
+// libvncclient, a decoder written apart from this project, must rebuild the generator's final
+// frame from every generated stream served over loopback: that proves the encoders, the
+// stream server's handshake and the framing.
+
+#include "reference/LibVncClientPeer.h"
+#include "reference/PlainRecvLoop.h"
+#include "stream/RecordedStream.h"
+#include "stream/StreamGenerator.h"
+
+#include <gtest/gtest.h>
+
+namespace corvex::bench {
+namespace {
+
+struct Case {
+    const char* encoding;
+    StreamFormat format;
+};
+
+class GeneratedStreamTest : public ::testing::TestWithParam<Case> {};
+
+// An odd size leaves partial Hextile tiles and CoRRE blocks at the right and bottom edges.
+constexpr int Width = 1000;
+constexpr int Height = 700;
+
+TEST_P(GeneratedStreamTest, LibVncClientRebuildsTheFinalFrame) {
+    const Stream stream = GenerateStream(GetParam().encoding, GetParam().format, Width, Height, 0);
+    ASSERT_FALSE(stream.bytes.empty());
+    const Reception received = ReceiveWithLibVncClient(stream);
+    ASSERT_TRUE(received.ok) << received.error;
+    EXPECT_EQ(received.frame.width, Width);
+    EXPECT_EQ(received.frame.height, Height);
+    EXPECT_TRUE(received.frame == stream.finalFrame);
+}
+
+TEST(PlainLoopTest, TakesEveryByte) {
+    const Stream stream = GenerateStream("hextile", StreamFormat::EightBit332(), Width, Height, 0);
+    const Reception received = ReceiveWithPlainLoop(stream);
+    ASSERT_TRUE(received.ok) << received.error;
+    EXPECT_EQ(received.bytes, stream.bytes.size());
+}
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
+        for (const char* encoding : {"raw", "copyrect", "rre", "corre", "hextile"})
+            cases.push_back({encoding, format});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEncodings, GeneratedStreamTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.encoding) +
+                                    std::to_string(info.param.format.bitsPerPixel);
+                         });
+
+TEST(RecordedStreamTest, LibVncClientRebuildsTheRecordedFinalFrame) {
+    const Stream stream = LoadRecordedStream(CORVEX_STREAMS_DIR, "xvnc-hextile-8");
+    EXPECT_EQ(stream.width, 1024);
+    EXPECT_EQ(stream.format.bitsPerPixel, 8);
+    EXPECT_EQ(stream.format.blueShift, 6);
+    const Reception received = ReceiveWithLibVncClient(stream);
+    ASSERT_TRUE(received.ok) << received.error;
+    EXPECT_TRUE(received.frame == stream.finalFrame);
+}
+
+TEST(RecordedStreamTest, AMissingStreamIsReported) {
+    EXPECT_THROW(LoadRecordedStream(CORVEX_STREAMS_DIR, "no-such-stream"), std::runtime_error);
+}
+
+} // namespace
+} // namespace corvex::bench
