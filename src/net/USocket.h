@@ -334,10 +334,7 @@ private:
     long eventMask_ = 0;
 };
 
-// The concrete socket.
-class TUSocket : public TCustomUSocket {
-public:
-    explicit TUSocket(void* owner = nullptr) : TCustomUSocket(owner) {}
-};
-
 } // namespace corvex::net
+
+// The layers above the core and the concrete TUSocket: one include gives the whole family.
+#include "net/TUSocket.h"
