@@ -62,6 +62,11 @@ struct Case {
     bool eightBit;
 };
 
+// Test output names the case only (never its password).
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProbeFirstUpdateTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProbeFirstUpdateTest, FrameEqualsTheServersScreen) {
