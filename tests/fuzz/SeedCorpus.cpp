@@ -1,5 +1,6 @@
-// Writes the seed corpus of viewer-fuzz: a few small, well-formed sessions per codec and
-// pixel format. Usage: viewer-fuzz-seeds <folder>
+// Writes the inputs of viewer-fuzz: the seed corpus (a few small, well-formed sessions per
+// codec and pixel format) and the hostile sessions that have broken other viewers, which
+// join the regression inputs. Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
 #include "../viewer/SessionHarness.h"
 #include "FuzzSetup.h"
@@ -168,15 +169,95 @@ PixelFormat OddFormat() {
     return f;
 }
 
+// Inputs that have broken other viewers: lengths that wrap, areas outside the frame.
+std::vector<std::pair<std::string, Bytes>> HostileSessions(const Pixels& px) {
+    std::vector<std::pair<std::string, Bytes>> all;
+    // A count whose byte size wraps in 32 bits (to 8 for CoRRE at 32 bpp), then one
+    // sub-rectangle.
+    Bytes wrap = test::UpdateHeader(1);
+    PutBytes(wrap, test::RectHeader(0, 0, 10, 10, EncodingCoRRE));
+    PutU32(wrap, 0x20000001);
+    px.Put(wrap, 1);
+    px.Put(wrap, 7);
+    PutBytes(wrap, {1, 1, 4, 4});
+    all.emplace_back("corre-count-wraps", wrap);
+
+    Bytes outside = test::UpdateHeader(2);
+    PutBytes(outside, test::RectHeader(30, 15, 20, 20, EncodingRRE));
+    PutU32(outside, 2);
+    px.Put(outside, 1);
+    px.Put(outside, 2);
+    PutBytes(outside, {0xFF, 0xF0, 0xFF, 0xF0, 0x01, 0x00, 0x01, 0x00}); // wraps to the left
+    px.Put(outside, 3);
+    PutBytes(outside, {0x00, 0x05, 0x00, 0x05, 0x7F, 0xFF, 0x7F, 0xFF});
+    PutBytes(outside, test::RectHeader(65530, 65530, 255, 255, EncodingCoRRE));
+    PutU32(outside, 1);
+    px.Put(outside, 4);
+    px.Put(outside, 5);
+    PutBytes(outside, {0xF0, 0xF0, 0xFF, 0xFF});
+    all.emplace_back("rre-corre-outside", outside);
+
+    Bytes edge = test::UpdateHeader(3); // partial tiles reaching past the frame
+    PutBytes(edge, test::RectHeader(Width - 5, Height - 3, 20, 18, EncodingHextile));
+    PutU8(edge, HextileDecoder::Raw);
+    px.PutMany(edge, 16 * 16);
+    PutU8(edge, HextileDecoder::AnySubrects);
+    PutBytes(edge, {1, 0xFF, 0xFF});
+    PutU8(edge, HextileDecoder::Raw);
+    px.PutMany(edge, 16 * 2);
+    PutU8(edge, HextileDecoder::ForegroundSpecified | HextileDecoder::AnySubrects);
+    px.Put(edge, 6);
+    PutBytes(edge, {2, 0xFF, 0xFF, 0x3C, 0x21});
+    PutBytes(edge, test::RectHeader(3, 3, 0, 40, EncodingHextile)); // no tiles at all
+    PutBytes(edge, test::RectHeader(65535, 65535, 65535, 1, EncodingRaw));
+    px.PutMany(edge, 40);
+    all.emplace_back("hextile-edges", edge);
+
+    Bytes copies = test::UpdateHeader(2);
+    PutBytes(copies, test::RectHeader(0, 0, 65535, 65535, EncodingCopyRect));
+    PutBytes(copies, {0xFF, 0xFF, 0xFF, 0xFF});
+    PutBytes(copies, test::RectHeader(65535, 2, 40, 40, EncodingCopyRect));
+    PutBytes(copies, {0x00, 0x00, 0x00, 0x01});
+    all.emplace_back("copyrect-outside", copies);
+
+    Bytes longMessages;
+    PutBytes(longMessages, {3, 0, 0, 0});
+    PutU32(longMessages, 0xFFFFFFFF);
+    longMessages.insert(longMessages.end(), 64, 'x');
+    all.emplace_back("cuttext-huge", longMessages);
+    return all;
+}
+
+bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+FuzzSetup MakeSetup(TVNCCodec codec, const Variant& v) {
+    FuzzSetup setup;
+    setup.codec = codec;
+    setup.format = v.format;
+    setup.eightBit = v.eightBit;
+    setup.stretch = v.stretch;
+    setup.custom = OddFormat();
+    setup.width = Width;
+    setup.height = Height;
+    return setup;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: viewer-fuzz-seeds <folder>\n", stderr);
+    if (argc != 3) {
+        std::fputs("usage: viewer-fuzz-seeds <corpus folder> <regressions folder>\n", stderr);
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path corpus = argv[1];
+    const std::filesystem::path regressions = argv[2];
+    std::filesystem::create_directories(corpus);
+    std::filesystem::create_directories(regressions);
     const std::vector<std::pair<TVNCCodec, const char*>> codecs = {{vncRAW, "raw"},
                                                                    {vncCopyRect, "copyrect"},
                                                                    {vncRRE, "rre"},
@@ -190,28 +271,25 @@ int main(int argc, char** argv) {
         {"colourmapped", ServerFormat::ColourMapped8, false, true, 1},
         {"odd", ServerFormat::Custom, false, false, 2},
     };
+    bool written = true;
     for (const auto& [codec, codecName] : codecs) {
         for (const Variant& v : variants) {
-            FuzzSetup setup;
-            setup.codec = codec;
-            setup.format = v.format;
-            setup.eightBit = v.eightBit;
-            setup.stretch = v.stretch;
-            setup.custom = OddFormat();
-            setup.width = Width;
-            setup.height = Height;
-            Bytes input = fuzz::WriteSetup(setup);
+            Bytes input = fuzz::WriteSetup(MakeSetup(codec, v));
             PutBytes(input, Session(codec, Pixels(v.bytesPerPixel)));
             PutBytes(input, OtherMessages());
-            std::ofstream file(folder / (std::string(codecName) + "-" + v.name),
-                               std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(input.data()),
-                       static_cast<std::streamsize>(input.size()));
-            if (!file) {
-                std::fputs("cannot write the corpus\n", stderr);
-                return 1;
-            }
+            written &= WriteFile(corpus / (std::string(codecName) + "-" + v.name), input);
         }
+    }
+    for (const Variant& v : {variants[0], variants[2]}) {
+        for (const auto& [name, session] : HostileSessions(Pixels(v.bytesPerPixel))) {
+            Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));
+            PutBytes(input, session);
+            written &= WriteFile(regressions / ("hostile-" + name + "-" + v.name), input);
+        }
+    }
+    if (!written) {
+        std::fputs("cannot write the inputs\n", stderr);
+        return 1;
     }
     return 0;
 }
