@@ -11,11 +11,15 @@ constexpr std::size_t TabWidth = 8;
 } // namespace
 
 EditedInput EditReceived(std::string_view held, std::string_view received, std::size_t floor,
-                         bool echo) {
+                         std::string_view lineEnd, bool echo) {
     std::string work(held);
     std::size_t position = work.size();
     std::size_t lowest = position;
+    std::size_t lineStart = floor;
+    if (const auto end = held.rfind(lineEnd); !lineEnd.empty() && end != std::string_view::npos)
+        lineStart = std::max(lineStart, end + lineEnd.size());
     std::vector<std::string> echoes;
+
     const auto put = [&](char c) {
         if (position < work.size())
             work[position] = c;
@@ -24,10 +28,14 @@ EditedInput EditReceived(std::string_view held, std::string_view received, std::
         ++position;
         if (echo)
             echoes.emplace_back(1, c);
+        const std::size_t length = lineEnd.size();
+        if (length > 0 && position - lineStart >= length &&
+            std::string_view(work).substr(position - length, length) == lineEnd)
+            lineStart = position;
     };
     for (const char c : received) {
         if (c == Backspace) {
-            if (position > floor) {
+            if (position > lineStart) {
                 if (echo)
                     echoes.emplace_back("\b \b");
                 --position;
@@ -36,7 +44,7 @@ EditedInput EditReceived(std::string_view held, std::string_view received, std::
         } else if (c == Tab) {
             do {
                 put(' ');
-            } while (position % TabWidth != 0);
+            } while ((position - lineStart) % TabWidth != 0);
         } else {
             put(c);
         }

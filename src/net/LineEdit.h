@@ -16,12 +16,13 @@ struct EditedInput {
     std::vector<std::string> echoes;
 };
 
-// Applies backspace and tab to bytes received after the held ones. A backspace (8) takes back
-// the byte before it, also one held from an earlier read, but nothing before position floor;
-// a tab (9) becomes spaces up to the next column that is a multiple of 8. With echo, every
+// Applies backspace and tab to bytes received after the held ones. Both work within the
+// current line, the bytes after the last lineEnd (held bytes of earlier reads included),
+// and never reach before position floor. A backspace (8) takes back the byte before it; a
+// tab (9) becomes spaces up to the next column that is a multiple of 8. With echo, every
 // other byte is echoed alone, a backspace that takes a byte back as 8, 32, 8, and a tab as
 // one space per column.
 EditedInput EditReceived(std::string_view held, std::string_view received, std::size_t floor,
-                         bool echo);
+                         std::string_view lineEnd, bool echo);
 
 } // namespace corvex::net
