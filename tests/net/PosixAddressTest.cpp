@@ -82,8 +82,9 @@ TEST(PosixAddressTest, DottedTextRoundTripsThroughPerThreadStorage) {
 
 TEST(PosixAddressTest, PortsSwapToNetworkOrderAndBack) {
     PosixLibrary library;
-    EXPECT_EQ(ws::htons(5900), 0x0C17);
-    EXPECT_EQ(ws::ntohs(ws::htons(5900)), 5900);
+    // Parenthesised: optimised builds define htons and ntohs as macros.
+    EXPECT_EQ((ws::htons)(5900), 0x0C17);
+    EXPECT_EQ((ws::ntohs)((ws::htons)(5900)), 5900);
 }
 
 } // namespace
