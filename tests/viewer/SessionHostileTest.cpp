@@ -187,11 +187,13 @@ TEST(SessionHostileTest, ServerEndsTheConnectionMidRectangle) {
 
 TEST(SessionHostileTest, TruncatedMessagesWaitWithoutHoldingTheLoop) {
     const Bytes update = UpdateHeader(1);
-    Bytes rect = RectHeader(0, 0, 4, 4, 0);
+    Bytes midRectangle = UpdateHeader(1);
+    PutBytes(midRectangle, RectHeader(0, 0, 4, 4, 0));
+    PutPixels32(midRectangle, 5, 0x22);
     Bytes cut{3, 0, 0, 0};
     PutU32(cut, 10);
-    for (const Bytes& partial : {Bytes(update.begin(), update.begin() + 3), Bytes{1, 0, 0},
-                                 Bytes(cut.begin(), cut.end())}) {
+    for (const Bytes& partial :
+         {Bytes(update.begin(), update.begin() + 3), midRectangle, Bytes{1, 0, 0}, cut}) {
         SCOPED_TRACE(partial.size());
         Running r(16, 16);
         ASSERT_TRUE(r.ok);
