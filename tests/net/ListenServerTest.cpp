@@ -243,13 +243,14 @@ TEST(ListenServerTest, MulticastListenJoinsTheGroupOnTheInterfaceOfAddr) {
 }
 
 struct LingerCase {
+    const char* name;
     TSocketLingerOnOff onOff;
     int seconds;
     std::string expected; // "on,seconds" as the kernel reports it (no time while off)
 };
 
 std::ostream& operator<<(std::ostream& out, const LingerCase& linger) {
-    return out << "linger " << int{linger.onOff} << " " << linger.seconds;
+    return out << linger.name;
 }
 
 class StreamOptionsTest : public ::testing::TestWithParam<LingerCase> {};
@@ -278,10 +279,11 @@ TEST_P(StreamOptionsTest, ConnectSetsReuseKeepAliveLingerAndOptionallyNoDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Linger, StreamOptionsTest,
-                         ::testing::Values(LingerCase{wsLingerOn, 0, "1,0"},
-                                           LingerCase{wsLingerOn, 0x10007, "1,7"},
-                                           LingerCase{wsLingerOff, 9, "0,0"},
-                                           LingerCase{wsLingerNoSet, 9, "0,0"}));
+                         ::testing::Values(LingerCase{"OnNoTime", wsLingerOn, 0, "1,0"},
+                                           LingerCase{"OnLow16Bits", wsLingerOn, 0x10007, "1,7"},
+                                           LingerCase{"Off", wsLingerOff, 9, "0,0"},
+                                           LingerCase{"NotSet", wsLingerNoSet, 9, "0,0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListenServerTest, DupAppliesTheLingerSettingToTheAdoptedConnection) {
     EchoServer server;

@@ -142,6 +142,7 @@ TEST(SocksSettingsTest, AnUnknownProxyPortIsReportedByConnect) {
 // Values that do not fit their one-byte length fields (or, for SOCKS 4, hold the zero byte
 // that ends a field) are refused before anything is sent.
 struct FieldCase {
+    const char* name;
     const char* level;
     bool usercode;
     std::string user;
@@ -151,7 +152,7 @@ struct FieldCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const FieldCase& field) {
-    return out << "level " << field.level << ", expecting " << field.report;
+    return out << field.name;
 }
 
 class SocksFieldTest : public ::testing::TestWithParam<FieldCase> {};
@@ -185,26 +186,29 @@ const std::string TooLongSecret(256, 'p');
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, SocksFieldTest,
-    ::testing::Values(FieldCase{"5", true, Longest, Longest, Longest, ""},
-                      FieldCase{"5", false, "", "", TooLong,
+    ::testing::Values(FieldCase{"LongestAccepted", "5", true, Longest, Longest, Longest, ""},
+                      FieldCase{"HostTooLong", "5", false, "", "", TooLong,
                                 "connect: socks host name is longer than 255 bytes"},
-                      FieldCase{"5", true, TooLong, "pw", "dest.example",
+                      FieldCase{"UserTooLong", "5", true, TooLong, "pw", "dest.example",
                                 "connect: socks user code is longer than 255 bytes"},
-                      FieldCase{"5", true, "alice", TooLongSecret, "dest.example",
-                                "connect: socks password is longer than 255 bytes"},
+                      FieldCase{"PasswordTooLong", "5", true, "alice", TooLongSecret,
+                                "dest.example", "connect: socks password is longer than 255 bytes"},
                       // Without authentication the user name and password are not sent.
-                      FieldCase{"5", false, TooLong, TooLongSecret, "dest.example", ""},
-                      FieldCase{"4A", false, Longest, "", Longest, ""},
-                      FieldCase{"4A", false, "", "", TooLong,
+                      FieldCase{"UnsentCredentialsAnyLength", "5", false, TooLong, TooLongSecret,
+                                "dest.example", ""},
+                      FieldCase{"Socks4ALongestAccepted", "4A", false, Longest, "", Longest, ""},
+                      FieldCase{"Socks4AHostTooLong", "4A", false, "", "", TooLong,
                                 "connect: socks host name is longer than 255 bytes"},
-                      FieldCase{"4", false, TooLong, "", "127.0.0.1",
+                      FieldCase{"Socks4UserTooLong", "4", false, TooLong, "", "127.0.0.1",
                                 "connect: socks user code is longer than 255 bytes"},
-                      FieldCase{"4", false, std::string("al\0ice", 6), "", "127.0.0.1",
-                                "connect: socks user code holds a zero byte"},
-                      FieldCase{"4A", false, "alice", "", std::string("dest\0.example", 13),
-                                "connect: socks host name holds a zero byte"}));
+                      FieldCase{"Socks4UserWithZero", "4", false, std::string("al\0ice", 6), "",
+                                "127.0.0.1", "connect: socks user code holds a zero byte"},
+                      FieldCase{"Socks4AHostWithZero", "4A", false, "alice", "",
+                                std::string("dest\0.example", 13),
+                                "connect: socks host name holds a zero byte"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SocksFieldTest, TheLongestValuesGoOutWhole) {
+TEST(SocksSettingsTest, TheLongestValuesGoOutWhole) {
     LoopbackListener proxy;
     TUSocket socket;
     UseProxy(socket, proxy);
