@@ -106,9 +106,14 @@ void TCustomSocksUSocket::Connect() {
         ReportError(std::string("connect: ") + e.what());
         return;
     }
-    socksState_ = socksStateMethods;
-    socksReplyCount_ = 0;
+    const auto alive = Watch();
     TCustomUSocket::Connect();
+    // The negotiation waits for the proxy connection only once it is under way, so a Connect
+    // the core refuses, for example on a socket in use, leaves any session as it was.
+    if (!alive.expired() && State() == wsConnecting) {
+        socksState_ = socksStateMethods;
+        socksReplyCount_ = 0;
+    }
 }
 
 void TCustomSocksUSocket::Listen() {

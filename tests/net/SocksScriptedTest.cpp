@@ -203,6 +203,26 @@ TEST_F(ScriptedProxyTest, LineModeReadsTheDataThatCameWithTheReply) {
               (Lines{"SessionConnected 0", "DataAvailable [one\r\n]", "DataAvailable [two\r\n]"}));
 }
 
+TEST_F(ScriptedProxyTest, ASecondConnectIsRefusedAndTheSessionGoesOn) {
+    Connect("5");
+    Request(3);
+    Reply(Bytes({5, 0}));
+    Request(19);
+    Reply(Socks5Granted);
+    ASSERT_TRUE(Connected());
+    std::string report;
+    try {
+        socket.Connect();
+    } catch (const ESocketException& e) {
+        report = e.what();
+    }
+    EXPECT_EQ(report, "Connect: Socket already in use");
+    Reply(Bytes({5, 0}) + "after");
+    ASSERT_TRUE(RunUntil([&] {
+        return received == Bytes({5, 0}) + "after";
+    })) << "the proxy's session carries application data only";
+}
+
 TEST_F(ScriptedProxyTest, Socks4SendsTheResolvedAddressAndTheUserId) {
     socket.SetSocksUsercode("alice");
     Connect("4", "127.0.0.1");
