@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,12 +37,67 @@ public:
     void SetPixel(int x, int y, std::uint32_t colour);
     std::uint32_t GetPixel(int x, int y) const; // colour value; 0 outside the bitmap
     // Fills [left, right) x [top, bottom), clipped.
-    void FillRect(int left, int top, int right, int bottom, std::uint32_t colour);
+    void FillRect(int left, int top, int right, int bottom, std::uint32_t colour) {
+        FillStored(left, top, right, bottom, ToStored(colour));
+    }
+    // The same with a pixel already in the stored layout (0xFFRRGGBB).
+    void FillStored(int left, int top, int right, int bottom, std::uint32_t stored) {
+        left = left < 0 ? 0 : left;
+        top = top < 0 ? 0 : top;
+        right = right > width_ ? width_ : right;
+        bottom = bottom > height_ ? height_ : bottom;
+        if (left < right && top < bottom) {
+            FillBlock(Row(top) + left, right - left, bottom - top, width_, stored);
+        }
+    }
+
+    // A part of the bitmap known to lie wholly inside it, for runs of fills placed relative
+    // to its corner (sub-rectangles of a tile or a rectangle) that need no clipping.
+    class Area {
+    public:
+        // Whether the w x h block at (x, y) of the area is non-empty and inside the area.
+        bool Holds(int x, int y, int w, int h) const {
+            return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= width_ && y + h <= height_;
+        }
+        // Fills a block for which Holds is true.
+        void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
+            std::uint32_t* first = origin_ + static_cast<std::ptrdiff_t>(y) * stride_ + x;
+            if (w == 1) { // the commonest: a dot or a vertical stroke
+                for (; h > 0; --h, first += stride_) {
+                    *first = stored;
+                }
+            } else {
+                FillBlock(first, w, h, stride_, stored);
+            }
+        }
+
+    private:
+        friend class FrameBitmap;
+        std::uint32_t* origin_ = nullptr;
+        int stride_ = 0;
+        int width_ = 0; // 0 x 0 when the part does not lie inside the bitmap
+        int height_ = 0;
+    };
+    // The w x h part at (x, y); it holds nothing unless it lies wholly inside the bitmap.
+    Area AreaAt(int x, int y, int w, int h) {
+        Area area;
+        if (x >= 0 && y >= 0 && w >= 0 && h >= 0 && x <= width_ - w && y <= height_ - h) {
+            area.origin_ = Row(y) + x;
+            area.stride_ = width_;
+            area.width_ = w;
+            area.height_ = h;
+        }
+        return area;
+    }
+
     // Copies the w x h area at (srcX, srcY) to (dstX, dstY) as if through a temporary copy
     // (areas may overlap). Parts of either area outside the bitmap are not copied.
     void CopyRect(int srcX, int srcY, int w, int h, int dstX, int dstY);
 
 private:
+    // Fills n pixels in each of `rows` rows, `stride` pixels apart.
+    static void FillBlock(std::uint32_t* row, int n, int rows, int stride, std::uint32_t stored);
+
     int width_;
     int height_;
     std::vector<std::uint32_t> pixels_;

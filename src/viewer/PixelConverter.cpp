@@ -1,9 +1,8 @@
 #include "viewer/PixelConverter.h"
 
-#include "viewer/FrameBitmap.h"
-
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace corvex::viewer {
 
@@ -18,10 +17,6 @@ std::vector<std::uint8_t> ScaleTable(std::uint16_t max) {
         }
     }
     return table;
-}
-
-std::uint32_t Channel(std::uint32_t value, std::uint8_t shift, std::uint32_t mask) {
-    return (value >> (shift & 31u)) & mask;
 }
 
 std::uint32_t Load16(const std::uint8_t* p) {
@@ -42,33 +37,30 @@ PixelConverter::PixelConverter(const PixelFormat& format) {
 void PixelConverter::SetFormat(const PixelFormat& format) {
     format_ = format;
     bytesPerPixel_ = format.BytesPerPixel();
-    channelScale_ = {ScaleTable(format.redMax), ScaleTable(format.greenMax),
-                     ScaleTable(format.blueMax)};
+    redShift_ = format.redShift & 31u;
+    greenShift_ = format.greenShift & 31u;
+    blueShift_ = format.blueShift & 31u;
+    byteChannels_ = format.redMax == 255 && format.greenMax == 255 && format.blueMax == 255;
+    red_ = ScaleTable(format.redMax);
+    green_ = ScaleTable(format.greenMax);
+    blue_ = ScaleTable(format.blueMax);
+    colourTable_.clear();
     storedTable_.clear();
     if (format.bitsPerPixel == 8 || format.bitsPerPixel == 16) {
-        storedTable_.resize(std::size_t{1} << format.bitsPerPixel);
-        for (std::uint32_t v = 0; v < storedTable_.size(); ++v) {
-            storedTable_[v] = FrameBitmap::ToStored(PixelToColor(v));
+        std::vector<std::uint32_t> colours(std::size_t{1} << format.bitsPerPixel);
+        for (std::uint32_t v = 0; v < colours.size(); ++v) {
+            colours[v] = ScaledColour(v);
         }
+        storedTable_.resize(colours.size());
+        std::transform(colours.begin(), colours.end(), storedTable_.begin(), FrameBitmap::ToStored);
+        colourTable_ = std::move(colours);
     }
 }
 
-std::uint32_t PixelConverter::PixelToColor(std::uint32_t value) const {
-    const std::uint32_t red = channelScale_[0][Channel(value, format_.redShift, format_.redMax)];
-    const std::uint32_t green =
-        channelScale_[1][Channel(value, format_.greenShift, format_.greenMax)];
-    const std::uint32_t blue = channelScale_[2][Channel(value, format_.blueShift, format_.blueMax)];
-    return red | (green << 8) | (blue << 16);
-}
-
-std::uint32_t PixelConverter::ReadPixel(const std::uint8_t* bytes) const {
-    // Pixels wider than four bytes keep their four low-order bytes.
-    const int n = std::min(bytesPerPixel_, 4);
-    std::uint32_t value = 0;
-    for (int i = 0; i < n; ++i) {
-        value |= std::uint32_t{bytes[i]} << (8 * i);
-    }
-    return value;
+std::uint32_t PixelConverter::ScaledColour(std::uint32_t value) const {
+    return std::uint32_t{red_[(value >> redShift_) & format_.redMax]} |
+           (std::uint32_t{green_[(value >> greenShift_) & format_.greenMax]} << 8) |
+           (std::uint32_t{blue_[(value >> blueShift_) & format_.blueMax]} << 16);
 }
 
 void PixelConverter::DrawPixelBlock(FrameBitmap& frame, const std::uint8_t* data, int x, int y,
@@ -90,9 +82,9 @@ void PixelConverter::DrawPixelBlock(FrameBitmap& frame, const std::uint8_t* data
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel_;
     const std::size_t skipBytes = static_cast<std::size_t>(left - x) * bytesPerPixel_;
     const std::uint32_t* table = storedTable_.data();
-    const std::uint8_t rs = format_.redShift & 31u;
-    const std::uint8_t gs = format_.greenShift & 31u;
-    const std::uint8_t bs = format_.blueShift & 31u;
+    const std::uint8_t rs = redShift_;
+    const std::uint8_t gs = greenShift_;
+    const std::uint8_t bs = blueShift_;
     const bool plain32 = rs == 16 && gs == 8 && bs == 0;
 
     for (int row = top; row < bottom; ++row) {

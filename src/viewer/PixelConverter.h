@@ -1,14 +1,12 @@
 #pragma once
 
+#include "viewer/FrameBitmap.h"
 #include "viewer/PixelFormat.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace corvex::viewer {
-
-class FrameBitmap;
 
 // Turns packed pixel values of the format in force into colour values (red in bits 0-7,
 // green 8-15, blue 16-23) and writes blocks of them into the frame bitmap.
@@ -22,9 +20,38 @@ public:
 
     // One pixel value (assembled least significant byte first) to a colour value; every
     // channel is scaled by its maximum.
-    std::uint32_t PixelToColor(std::uint32_t value) const;
-    // Assembles one pixel of BytesPerPixel() bytes, least significant byte first.
-    std::uint32_t ReadPixel(const std::uint8_t* bytes) const;
+    std::uint32_t PixelToColor(std::uint32_t value) const {
+        return value < colourTable_.size() ? colourTable_[value] : ScaledColour(value);
+    }
+    // PixelToColor as the frame bitmap stores it, for the decoders' fills.
+    std::uint32_t StoredPixel(std::uint32_t value) const {
+        if (value < storedTable_.size()) {
+            return storedTable_[value];
+        }
+        if (byteChannels_) {
+            return 0xFF000000u | (((value >> redShift_) & 0xFFu) << 16) |
+                   (((value >> greenShift_) & 0xFFu) << 8) | ((value >> blueShift_) & 0xFFu);
+        }
+        return FrameBitmap::ToStored(ScaledColour(value));
+    }
+    // Assembles one pixel of BytesPerPixel() bytes, least significant byte first; pixels
+    // wider than four bytes keep their four low-order bytes.
+    std::uint32_t ReadPixel(const std::uint8_t* bytes) const {
+        switch (bytesPerPixel_) {
+        case 1:
+            return bytes[0];
+        case 2:
+            return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8);
+        case 3:
+            return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+                   (std::uint32_t{bytes[2]} << 16);
+        case 0:
+            return 0;
+        default:
+            return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+                   (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+        }
+    }
     // Writes width x height packed pixels, rows from the top without padding, at (x, y).
     // Formats of other than 8, 16 or 32 bits per pixel write nothing; pixels outside the
     // bitmap are not written.
@@ -32,11 +59,23 @@ public:
                         int height) const;
 
 private:
+    // Each channel scaled by its maximum, through the scale tables.
+    std::uint32_t ScaledColour(std::uint32_t value) const;
+
     PixelFormat format_;
     int bytesPerPixel_ = 1;
-    // Per channel (red, green, blue): field value 0..max scaled to 0..255.
-    std::array<std::vector<std::uint8_t>, 3> channelScale_;
-    // 8 and 16 bits per pixel: pixel value to stored frame pixel.
+    // Shift counts, modulo 32.
+    std::uint8_t redShift_ = 0;
+    std::uint8_t greenShift_ = 0;
+    std::uint8_t blueShift_ = 0;
+    // Every maximum is 255: channels need no scaling.
+    bool byteChannels_ = false;
+    // Per channel: field value 0..max scaled to 0..255.
+    std::vector<std::uint8_t> red_;
+    std::vector<std::uint8_t> green_;
+    std::vector<std::uint8_t> blue_;
+    // 8 and 16 bits per pixel: every pixel value's colour value, and as stored.
+    std::vector<std::uint32_t> colourTable_;
     std::vector<std::uint32_t> storedTable_;
 };
 

@@ -3,6 +3,7 @@
 #include "DecoderTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <vector>
 
 namespace corvex::viewer {
@@ -54,6 +55,51 @@ TEST(FrameBitmapTest, FillIsClippedWithRightAndBottomExclusive) {
             test::OnlyAreaHas(frame, c.inLeft, c.inTop, c.inRight, c.inBottom, Rgb(9, 8, 7)))
             << c.left << "," << c.top << " " << c.right << "," << c.bottom;
     }
+}
+
+// Fills are written in several ways by width; every width and height leaves exactly its
+// block, next to untouched neighbours.
+TEST(FrameBitmapTest, FillsOfEveryWidthWriteExactlyTheirBlock) {
+    for (int w = 1; w <= 21; ++w) {
+        for (const int h : {1, 2, 5, 16}) {
+            FrameBitmap frame(30, 20);
+            frame.FillStored(3, 2, 3 + w, 2 + h, FrameBitmap::ToStored(Rgb(7, 7, 7)));
+            ASSERT_TRUE(test::OnlyAreaHas(frame, 3, 2, 3 + w, 2 + h, Rgb(7, 7, 7)))
+                << w << " x " << h;
+        }
+    }
+}
+
+TEST(FrameBitmapTest, AreaInsideTheBitmapFillsRelativeToItsCorner) {
+    FrameBitmap frame(40, 30);
+    const FrameBitmap::Area area = frame.AreaAt(16, 8, 16, 16);
+    EXPECT_TRUE(area.Holds(0, 0, 16, 16));
+    EXPECT_TRUE(area.Holds(15, 15, 1, 1));
+    for (const auto& [x, y, w, h] : {std::tuple{15, 0, 2, 1},
+                                     {0, 15, 1, 2},
+                                     {0, 0, 0, 3},
+                                     {0, 0, 3, 0},
+                                     {-1, 0, 1, 1},
+                                     {0, -1, 1, 1}}) {
+        EXPECT_FALSE(area.Holds(x, y, w, h)) << x << "," << y << " " << w << "x" << h;
+    }
+    area.Fill(2, 3, 1, 4, FrameBitmap::ToStored(Rgb(1, 0, 0)));
+    area.Fill(5, 6, 7, 2, FrameBitmap::ToStored(Rgb(0, 1, 0)));
+    EXPECT_TRUE(test::OnlyAreaHas(frame, 18, 11, 19, 15, Rgb(1, 0, 0)));
+    EXPECT_TRUE(test::OnlyAreaHas(frame, 21, 14, 28, 16, Rgb(0, 1, 0)));
+}
+
+TEST(FrameBitmapTest, AreaReachingOutsideTheBitmapHoldsNothing) {
+    FrameBitmap frame(40, 30);
+    for (const auto& [x, y, w, h] : {std::tuple{30, 0, 16, 16},
+                                     {0, 20, 16, 16},
+                                     {-1, 0, 4, 4},
+                                     {0, -1, 4, 4},
+                                     {65535, 65535, 16, 16}}) {
+        const FrameBitmap::Area area = frame.AreaAt(x, y, w, h);
+        EXPECT_FALSE(area.Holds(0, 0, 1, 1)) << x << "," << y;
+    }
+    EXPECT_TRUE(frame.AreaAt(24, 14, 16, 16).Holds(0, 0, 16, 16)) << "touching the corner";
 }
 
 // Every pixel different, so any misplaced pixel shows.

@@ -66,6 +66,28 @@ INSTANTIATE_TEST_SUITE_P(
                    0x00102030}),
     [](const auto& info) { return info.param.name; });
 
+// The fills' shortcut gives the stored form of PixelToColor for every kind of format.
+TEST(PixelConverterTest, StoredPixelIsTheStoredColour) {
+    PixelFormat scaled32 = Format32();
+    scaled32.redMax = 1023;
+    scaled32.greenMax = 15;
+    scaled32.blueMax = 0;
+    PixelFormat f24 = Format32();
+    f24.bitsPerPixel = 24;
+    for (const PixelFormat& format : {PixelFormat::EightBit(), Format16(), Format32(),
+                                      WithShifts(Format32(), 0, 8, 16), scaled32, f24}) {
+        const PixelConverter converter(format);
+        for (std::uint32_t i = 0; i < 5000; ++i) {
+            const std::uint32_t spread = i * 0x9E3779B9u;
+            const std::uint32_t value =
+                format.bitsPerPixel >= 32 ? spread : spread >> (32 - format.bitsPerPixel);
+            ASSERT_EQ(converter.StoredPixel(value),
+                      FrameBitmap::ToStored(converter.PixelToColor(value)))
+                << int(format.bitsPerPixel) << " bits, value " << value;
+        }
+    }
+}
+
 TEST(PixelConverterTest, ThirtyTwoBitBlockTakesEightBitsUnscaledWhilePixelToColorScales) {
     PixelFormat f = Format32();
     f.redMax = f.greenMax = f.blueMax = 15;

@@ -92,17 +92,32 @@ DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();
-    for (int i = 0; i < hextileSubrects_; ++i) {
+    FrameBitmap& frame = ctx.frame;
+    const int count = hextileSubrects_;
+    const int tileX = tileX_, tileY = tileY_, tileW = tileW_, tileH = tileH_;
+    const FrameBitmap::Area tile = frame.AreaAt(tileX, tileY, tileW, tileH);
+    std::uint32_t stored = FrameBitmap::ToStored(hextileForeground_);
+    const std::uint8_t* lastColour = nullptr;
+    for (int i = 0; i < count; ++i) {
         if (coloured) {
-            hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
+            lastColour = p;
+            stored = ctx.pixels.StoredPixel(ctx.pixels.ReadPixel(p));
             p += bpp;
         }
-        const int left = tileX_ + (p[0] >> 4);
-        const int top = tileY_ + (p[0] & 15);
-        const int right = left + (p[1] >> 4) + 1;
-        const int bottom = top + (p[1] & 15) + 1;
+        const int x = p[0] >> 4;
+        const int y = p[0] & 15;
+        const int w = (p[1] >> 4) + 1;
+        const int h = (p[1] & 15) + 1;
         p += 2;
-        ctx.frame.FillRect(left, top, right, bottom, hextileForeground_);
+        if (tile.Holds(x, y, w, h)) {
+            tile.Fill(x, y, w, h, stored);
+        } else {
+            frame.FillStored(tileX + x, tileY + y, tileX + x + w, tileY + y + h, stored);
+        }
+    }
+    // Each coloured sub-rectangle's colour becomes the foreground; the last one stays.
+    if (lastColour) {
+        hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(lastColour));
     }
     ctx.in.Consume(needed);
     return NextTile();

@@ -41,8 +41,12 @@ DecodeStep RreDecoder::DecodeSubrects(DecodeContext& ctx) {
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();
-    for (std::uint32_t i = 0; i < rreSubrectCount_; ++i) {
-        const std::uint32_t colour = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
+    FrameBitmap& frame = ctx.frame;
+    const std::uint32_t count = rreSubrectCount_;
+    const int rectX = rect_.x, rectY = rect_.y;
+    const FrameBitmap::Area area = frame.AreaAt(rect_.x, rect_.y, rect_.w, rect_.h);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t stored = ctx.pixels.StoredPixel(ctx.pixels.ReadPixel(p));
         p += bpp;
         int x, y, w, h;
         if (wide) {
@@ -52,10 +56,14 @@ DecodeStep RreDecoder::DecodeSubrects(DecodeContext& ctx) {
             x = p[0], y = p[1], w = p[2], h = p[3];
             p += 4;
         }
-        // Positions wrap at 16 bits, as the header fields they are added to.
-        const int left = static_cast<std::uint16_t>(rect_.x + x);
-        const int top = static_cast<std::uint16_t>(rect_.y + y);
-        ctx.frame.FillRect(left, top, left + w, top + h, colour);
+        if (area.Holds(x, y, w, h)) {
+            area.Fill(x, y, w, h, stored);
+        } else {
+            // Positions wrap at 16 bits, as the header fields they are added to.
+            const int left = static_cast<std::uint16_t>(rectX + x);
+            const int top = static_cast<std::uint16_t>(rectY + y);
+            frame.FillStored(left, top, left + w, top + h, stored);
+        }
     }
     ctx.in.Consume(needed);
     return RectDone;
