@@ -10,8 +10,8 @@ constexpr char Tab = 9;
 constexpr std::size_t TabWidth = 8;
 } // namespace
 
-EditedInput EditReceived(std::string_view held, std::string_view received, std::size_t floor,
-                         std::string_view lineEnd, bool echo) {
+EditedLine EditLine(std::string_view held, std::string_view received, std::size_t floor,
+                    std::string_view lineEnd, bool echo) {
     std::string work(held);
     std::size_t position = work.size();
     std::size_t lowest = position;

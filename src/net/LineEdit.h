@@ -9,7 +9,7 @@ namespace corvex::net {
 
 // Received bytes after terminal-style editing: the buffer keeps its first `keep` held bytes
 // and continues with `tail`.
-struct EditedInput {
+struct EditedLine {
     std::size_t keep = 0;
     std::string tail;
     // What goes back to the peer when echo is on, each piece in a send of its own.
@@ -22,7 +22,7 @@ struct EditedInput {
 // tab (9) becomes spaces up to the next column that is a multiple of 8. With echo, every
 // other byte is echoed alone, a backspace that takes a byte back as 8, 32, 8, and a tab as
 // one space per column.
-EditedInput EditReceived(std::string_view held, std::string_view received, std::size_t floor,
-                         std::string_view lineEnd, bool echo);
+EditedLine EditLine(std::string_view held, std::string_view received, std::size_t floor,
+                    std::string_view lineEnd, bool echo);
 
 } // namespace corvex::net

@@ -127,9 +127,8 @@ bool TCustomLineUSocket::ReadIntoLineBuffer() {
     if (lineEdit_) {
         const std::string_view all = lineBuffer_.View();
         // The line being handed out, if any, is beyond the reach of backspace.
-        EditedInput edited =
-            EditReceived(all.substr(0, held), all.substr(held),
-                         static_cast<std::size_t>(lineLength_), lineEnd_, lineEcho_);
+        EditedLine edited = EditLine(all.substr(0, held), all.substr(held),
+                                     static_cast<std::size_t>(lineLength_), lineEnd_, lineEcho_);
         keep = edited.keep;
         lineBuffer_.ReplaceFrom(keep, edited.tail);
         echoes = std::move(edited.echoes);

@@ -26,15 +26,15 @@ std::ostream& operator<<(std::ostream& out, const EditCase& edit) {
     return out << edit.name;
 }
 
-class EditReceivedTest : public ::testing::TestWithParam<EditCase> {};
+class EditLineTest : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(EditReceivedTest, GivesTheEditedBytesAndTheirEcho) {
+TEST_P(EditLineTest, GivesTheEditedBytesAndTheirEcho) {
     const EditCase& edit = GetParam();
-    const EditedInput result = EditReceived(edit.held, edit.received, edit.floor, "\r\n", true);
+    const EditedLine result = EditLine(edit.held, edit.received, edit.floor, "\r\n", true);
     EXPECT_EQ(result.keep, edit.keep);
     EXPECT_EQ(result.tail, edit.tail);
     EXPECT_EQ(result.echoes, edit.echoes);
-    const EditedInput silent = EditReceived(edit.held, edit.received, edit.floor, "\r\n", false);
+    const EditedLine silent = EditLine(edit.held, edit.received, edit.floor, "\r\n", false);
     EXPECT_EQ(silent.tail, edit.tail);
     EXPECT_TRUE(silent.echoes.empty());
 }
@@ -44,7 +44,7 @@ const std::string Spaces(std::size_t n) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EditReceivedTest,
+    Cases, EditLineTest,
     ::testing::Values(
         EditCase{"Unedited", "ab", "cd", 0, 2, "cd", {"c", "d"}},
         EditCase{
