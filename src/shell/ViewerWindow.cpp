@@ -69,9 +69,13 @@ void TViewer_F::SetBorderless(bool on) {
         return;
     }
     const bool visible = isVisible();
+    const bool active = isActiveWindow();
     setWindowFlag(Qt::FramelessWindowHint, on);
     if (visible) {
         show(); // changing the flags hides a window
+    }
+    if (active) {
+        activateWindow();
     }
 }
 

@@ -1,0 +1,20 @@
+#include "net/EventLoop.h"
+#include "shell/ApplicationTitle.h"
+#include "shell/EventLoopBridge.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// The shell tests drive real windows on Qt's offscreen platform, with the network loop
+// running inside Qt's loop as in the program.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QLatin1String(corvex::shell::ApplicationTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+    corvex::shell::EventLoopBridge bridge(corvex::net::EventLoop::Current());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ScriptedRfbServer.h"
+#include "shell/ConnectionDialog.h"
+#include "shell/MessageBox.h"
+#include "shell/OptionsDialog.h"
+#include "shell/ViewerWidget.h"
+#include "shell/ViewerWindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <vector>
+
+namespace corvex::shell::test {
+
+// Generous: the machine running the tests may be loaded.
+inline constexpr int WaitMilliseconds = 30000;
+
+inline bool WaitUntil(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, WaitMilliseconds);
+}
+
+// Records the message boxes shown while it lives, instead of blocking on them.
+class RecordedMessages {
+public:
+    RecordedMessages()
+        : previous_(SetMessageHandler(
+              [this](const MessageRequest& request) { shown.push_back(request); })) {}
+    ~RecordedMessages() { SetMessageHandler(previous_); }
+
+    std::vector<MessageRequest> shown;
+
+private:
+    MessageHandler previous_;
+};
+
+// Types into a line edit as a user would, replacing what it holds.
+inline void TypeInto(QLineEdit& edit, const QString& text) {
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, text);
+}
+
+// A loopback port that accepts connections and never says a word: sessions to it stay in
+// the handshake, so a test can drive the dialog's handlers undisturbed.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Connects the dialog to a port on 127.0.0.1 by typing and clicking "&Connect".
+inline void ConnectTo(TForm1& form, int port) {
+    TypeInto(*form.Edit1, QStringLiteral("127.0.0.1"));
+    TypeInto(*form.Edit2, QString::number(port));
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+}
+
+// Makes a window the active one, as a click on it would. (The offscreen platform does not
+// always tell the application about a window it activated anew after its flags changed.)
+inline bool Activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, WaitMilliseconds)) {
+        return false;
+    }
+    if (QApplication::activeWindow() != &window) {
+        QApplication::setActiveWindow(&window);
+    }
+    return QApplication::activeWindow() == &window;
+}
+
+// The program's two dialogs, as program start creates them.
+struct Dialogs {
+    TOption_F options;
+    TForm1 form{options};
+};
+
+// The dialogs connected to a scripted server through the connection dialog.
+struct ConnectedSession : Dialogs {
+    ConnectedSession(int width, int height, const std::string& name) : server(width, height, name) {
+        form.show();
+        ConnectTo(form, server.Port());
+        window = form.ViewerWindow();
+    }
+
+    // Waits for the viewer window to be shown.
+    bool Shown() {
+        return WaitUntil([this] { return window != nullptr && window->isVisible(); });
+    }
+
+    viewer::TCorvexVNCViewer& Control() { return window->Viewer(); }
+    ViewerWidget& View() { return window->View(); }
+
+    ScriptedRfbServer server;
+    QPointer<TViewer_F> window;
+};
+
+} // namespace corvex::shell::test
