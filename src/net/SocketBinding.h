@@ -9,7 +9,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+
+// Optimised glibc builds define the byte-order functions as macros too, which would
+// rewrite the forwarders' names below; the functions stay declared.
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
 
 namespace corvex::net {
 

@@ -82,9 +82,8 @@ TEST(PosixAddressTest, DottedTextRoundTripsThroughPerThreadStorage) {
 
 TEST(PosixAddressTest, PortsSwapToNetworkOrderAndBack) {
     PosixLibrary library;
-    // Parenthesised: optimised builds define htons and ntohs as macros.
-    EXPECT_EQ((ws::htons)(5900), 0x0C17);
-    EXPECT_EQ((ws::ntohs)((ws::htons)(5900)), 5900);
+    EXPECT_EQ(ws::htons(5900), 0x0C17);
+    EXPECT_EQ(ws::ntohs(ws::htons(5900)), 5900);
 }
 
 } // namespace
