@@ -1,7 +1,6 @@
 #include "shell/ConnectionDialog.h"
 #include "shell/ConnectionFields.h"
 #include "shell/MessageBox.h"
-#include "shell/TextConversion.h"
 #include "shell/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 

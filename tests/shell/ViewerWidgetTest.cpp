@@ -138,7 +138,8 @@ TEST(ViewerWidgetTest, KeysReachTheServer) {
     view.setFocus();
 
     QTest::keyClick(&view, Qt::Key_Return);
-    QTest::keyClick(&view, Qt::Key_Tab); // claimed: it does not move the focus
+    QTest::keyClick(&view, Qt::Key_Tab);  // claimed: it does not move the focus
+    QTest::keyClick(&view, Qt::Key_Left); // claimed: it does not scroll
     QTest::keyClick(&view, Qt::Key_A);
     QTest::keyClick(&view, Qt::Key_A, Qt::ShiftModifier);
     QTest::keyClick(&view, Qt::Key_5, Qt::KeypadModifier);
@@ -146,9 +147,10 @@ TEST(ViewerWidgetTest, KeysReachTheServer) {
     QTest::keyClick(&view, Qt::Key_Exclam);
     EXPECT_TRUE(view.hasFocus());
     const Keys expected{{0xFF0D, true}, {0xFF0D, false}, {0xFF09, true}, {0xFF09, false},
-                        {0x61, true},   {0x61, false},   {0xFFE1, true}, {0x41, true},
-                        {0x41, false},  {0xFFE1, false}, {0xFFB5, true}, {0xFFB5, false},
-                        {0xFFCA, true}, {0xFFCA, false}, {0x21, true},   {0x21, false}};
+                        {0xFF51, true}, {0xFF51, false}, {0x61, true},   {0x61, false},
+                        {0xFFE1, true}, {0x41, true},    {0x41, false},  {0xFFE1, false},
+                        {0xFFB5, true}, {0xFFB5, false}, {0xFFCA, true}, {0xFFCA, false},
+                        {0x21, true},   {0x21, false}};
     ASSERT_TRUE(WaitUntil([&] { return KeyEvents(session.server).size() >= expected.size(); }));
     EXPECT_EQ(KeyEvents(session.server), expected);
 }
