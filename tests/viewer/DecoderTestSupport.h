@@ -78,10 +78,6 @@ public:
         bytes_.insert(bytes_.end(), n, byte);
         return *this;
     }
-    Wire& Append(const std::vector<std::uint8_t>& more) {
-        bytes_.insert(bytes_.end(), more.begin(), more.end());
-        return *this;
-    }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     std::size_t Size() const { return bytes_.size(); }
 
@@ -160,13 +156,11 @@ inline const std::vector<std::size_t>& ChunkSizes() {
 }
 
 // Decodes the stream with a fresh decoder (from `make`) once per chunk size, and expects
-// the same frame and the same consumed byte count every time. Returns that count, and the
-// frame's stored pixels in frameOut when given.
+// the same frame and the same consumed byte count every time. Returns that count.
 template <typename MakeDecoder>
 std::size_t ExpectSameInAnyChunks(MakeDecoder make, int frameW, int frameH,
                                   const PixelFormat& format, const RectHeader& rect,
-                                  const std::vector<std::uint8_t>& stream,
-                                  std::vector<std::uint32_t>* frameOut = nullptr) {
+                                  const std::vector<std::uint8_t>& stream) {
     DecoderRig whole(frameW, frameH, format);
     auto reference = make();
     const std::size_t consumed = whole.Run(reference, rect, stream, stream.size() + 1);
@@ -178,9 +172,6 @@ std::size_t ExpectSameInAnyChunks(MakeDecoder make, int frameW, int frameH,
         EXPECT_EQ(rig.Run(decoder, rect, stream, chunk), consumed) << "chunk " << chunk;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.frame.Pixels()))
             << "chunk " << chunk;
-    }
-    if (frameOut) {
-        *frameOut = expected;
     }
     return consumed;
 }

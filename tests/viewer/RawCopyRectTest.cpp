@@ -71,9 +71,8 @@ TEST(RawDecoderTest, ArrivingInAnyChunksGivesTheSameFrame) {
             stream.Pixel(0x9E3779B9u * (i + 1), format.BytesPerPixel());
         }
         stream.U8(0xEE); // the next message
-        std::vector<std::uint32_t> frame;
         EXPECT_EQ(test::ExpectSameInAnyChunks([] { return RawDecoder(); }, 16, 16, format,
-                                              {3, 4, 7, 5, 0}, stream.Bytes(), &frame),
+                                              {3, 4, 7, 5, 0}, stream.Bytes()),
                   stream.Size() - 1);
     }
 }
