@@ -1,0 +1,89 @@
+// Loopback receive rate of the socket component, read 256 bytes at a time from its
+// OnDataAvailable handler, beside a plain blocking recv loop with a 64 KiB buffer; the runs
+// alternate and the medians are compared.
+
+#include "Measurement.h"
+#include "socket/Receivers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+using namespace corvex::bench;
+
+namespace {
+
+constexpr double Target = 0.5; // the component's share of the plain loop's rate
+
+struct Options {
+    int runs = 5;
+    std::uint64_t megabytes = 256;
+};
+
+[[noreturn]] void Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [--runs N] [--megabytes N]\n", program);
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            Usage(argv[0]);
+        if (arg == "--runs")
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--megabytes")
+            options.megabytes = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[++i])));
+        else
+            Usage(argv[0]);
+    }
+    return options;
+}
+
+void Record(Measurement& measurement, const ReceiveRun& run) {
+    if (run.ok)
+        measurement.seconds.push_back(run.time.count());
+    else if (measurement.error.empty())
+        measurement.error = run.error;
+}
+
+double MegabytesPerSecond(const Measurement& measurement, std::uint64_t bytes) {
+    const double seconds = measurement.MedianSeconds();
+    return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0;
+}
+
+void PrintRow(const char* name, const Measurement& measurement, std::uint64_t bytes) {
+    std::printf("%-44s %9.1f MB/s  (median of %zu runs)%s%s\n", name,
+                MegabytesPerSecond(measurement, bytes), measurement.seconds.size(),
+                measurement.error.empty() ? "" : "  failed: ", measurement.error.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    const std::uint64_t bytes = options.megabytes * 1000 * 1000;
+    Measurement component;
+    Measurement plain;
+    try {
+        for (int run = 0; run < options.runs; ++run) {
+            Record(component, ReceiveWithUSocket(bytes));
+            Record(plain, ReceiveWithPlainRecv(bytes));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("Loopback receive, %llu MB per run, %d runs each, alternating\n",
+                static_cast<unsigned long long>(options.megabytes), options.runs);
+    PrintRow("TUSocket, OnDataAvailable + Receive(256)", component, bytes);
+    PrintRow("plain blocking recv, 64 KiB buffer", plain, bytes);
+    const double plainRate = MegabytesPerSecond(plain, bytes);
+    const double ratio = plainRate > 0 ? MegabytesPerSecond(component, bytes) / plainRate : 0;
+    std::printf("ratio TUSocket / plain: %.2f  (target >= %.2f: %s)\n", ratio, Target,
+                ratio >= Target ? "met" : "MISSED");
+    return component.error.empty() && plain.error.empty() ? 0 : 1;
+}
