@@ -1,0 +1,130 @@
+// Frames per second of the viewer window for a full-screen changing picture on a local Xvnc
+// at 1920 x 1080, beside the rate at which the headless viewer control takes the same
+// stream; the runs alternate and the medians are compared.
+
+#include "ChildProcess.h"
+#include "Measurement.h"
+#include "XvncServer.h"
+#include "fps/FrameRate.h"
+#include "fps/XvfbDisplay.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace corvex::bench;
+using corvex::e2e::ChildProcess;
+using corvex::e2e::XvncServer;
+
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+constexpr double Target = 0.8; // the window's share of the headless rate
+
+struct Options {
+    int runs = 5;
+    RunSettings settings;
+};
+
+[[noreturn]] void Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--runs N] [--seconds N] [--warm-up-seconds N] [--update-delay MS]\n",
+                 program);
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            Usage(argv[0]);
+        const int value = std::max(1, std::atoi(argv[++i]));
+        if (arg == "--runs")
+            options.runs = value;
+        else if (arg == "--seconds")
+            options.settings.measure = std::chrono::seconds(value);
+        else if (arg == "--warm-up-seconds")
+            options.settings.warmUp = std::chrono::seconds(value);
+        else if (arg == "--update-delay")
+            options.settings.updateDelay = static_cast<std::uint16_t>(std::min(value, 1000));
+        else
+            Usage(argv[0]);
+    }
+    return options;
+}
+
+// Per-run rates kept as seconds per frame, so the median comes from Measurement.
+void Record(Measurement& measurement, const FrameRateRun& run, double rate) {
+    if (run.ok && rate > 0)
+        measurement.seconds.push_back(1 / rate);
+    else if (measurement.error.empty())
+        measurement.error = run.ok ? "no frames" : run.error;
+}
+
+double MedianRate(const Measurement& measurement) {
+    const double seconds = measurement.MedianSeconds();
+    return seconds > 0 ? 1 / seconds : 0;
+}
+
+void PrintRow(const char* name, const Measurement& measurement) {
+    std::printf("%-52s %7.1f /s  (median of %zu runs)%s%s\n", name, MedianRate(measurement),
+                measurement.seconds.size(),
+                measurement.error.empty() ? "" : "  failed: ", measurement.error.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    if (!XvncServer::Available()) {
+        std::fprintf(stderr, "Xvnc, vncpasswd and xwd are needed (scripts/setup.sh)\n");
+        return 1;
+    }
+    XvncServer server(XvncServer::Options{Width, Height, 24, ""});
+    XvfbDisplay local(Width, Height);
+    if (!server.Running() || !local.Running()) {
+        std::fprintf(stderr, "cannot start %s\n", server.Running() ? "Xvfb" : "Xvnc");
+        return 1;
+    }
+    const ChildProcess painter({CORVEX_CHANGING_PICTURE}, {"DISPLAY=" + server.DisplayName()});
+
+    setenv("DISPLAY", local.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+
+    Measurement headless;
+    Measurement windowUpdates;
+    Measurement windowShown;
+    for (int run = 0; run < options.runs; ++run) {
+        const FrameRateRun alone = MeasureHeadless(server.Port(), options.settings);
+        Record(headless, alone, alone.updatesPerSecond);
+        const FrameRateRun shown = MeasureWindow(server.Port(), options.settings);
+        Record(windowUpdates, shown, shown.updatesPerSecond);
+        Record(windowShown, shown, shown.framesShownPerSecond);
+        std::printf("run %d: headless %.1f updates/s (%.1f MB/s), window %.1f updates/s "
+                    "(%.1f MB/s), %.1f frames shown/s%s%s\n",
+                    run + 1, alone.updatesPerSecond, alone.wireMegabytesPerSecond,
+                    shown.updatesPerSecond, shown.wireMegabytesPerSecond,
+                    shown.framesShownPerSecond, alone.error.empty() ? "" : " headless: ",
+                    (alone.error + (shown.error.empty() ? "" : " window: " + shown.error)).c_str());
+        std::fflush(stdout);
+    }
+
+    std::printf("\nFull-screen changing picture, Xvnc %dx%d, Hextile, update requests every %d ms, "
+                "window on Xvfb %dx%d, %lld s per run, %d runs each, alternating\n",
+                Width, Height, options.settings.updateDelay, Width, Height,
+                static_cast<long long>(options.settings.measure.count() / 1000), options.runs);
+    PrintRow("headless control: updates completed", headless);
+    PrintRow("viewer window: updates completed", windowUpdates);
+    PrintRow("viewer window: frames shown", windowShown);
+    const double alone = MedianRate(headless);
+    const double ratio = alone > 0 ? MedianRate(windowShown) / alone : 0;
+    std::printf("ratio window frames shown / headless updates: %.2f  (target >= %.2f: %s)\n", ratio,
+                Target, ratio >= Target ? "met" : "MISSED");
+    return headless.error.empty() && windowShown.error.empty() ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+#include "fps/FrameRate.h"
+#include "net/EventLoop.h"
+#include "product/HeadlessHost.h"
+#include "viewer/CorvexVNCViewer.h"
+
+namespace corvex::bench {
+
+FrameRateRun MeasureHeadless(int port, const RunSettings& settings) {
+    net::EventLoop& loop = net::EventLoop::Current();
+    HeadlessHost host;
+    viewer::TCorvexVNCViewer control(host);
+    control.OnFrameSize = [&](viewer::TCorvexVNCViewer&, int width, int height) {
+        host.SetClientSize(width, height);
+    };
+    const auto runFor = [&](std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        for (auto now = std::chrono::steady_clock::now(); now < end;
+             now = std::chrono::steady_clock::now())
+            loop.RunOnce(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
+    };
+    return CountFrames(control, port, settings, runFor, nullptr);
+}
+
+} // namespace corvex::bench

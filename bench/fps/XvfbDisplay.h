@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <memory>
+#include <string>
+
+namespace corvex::bench {
+
+// A plain X server (Xvfb, depth 24) on a free display, stopped with the object.
+class XvfbDisplay {
+public:
+    XvfbDisplay(int width, int height);
+    bool Running() const { return display_ >= 0; }
+    std::string Name() const { return ":" + std::to_string(display_); }
+
+private:
+    bool Start(int display, int width, int height);
+
+    e2e::TempDir dir_;
+    std::unique_ptr<e2e::ChildProcess> process_;
+    int display_ = -1;
+};
+
+} // namespace corvex::bench
