@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   tigervnc-standalone-server tigervnc-tools x11vnc xvfb xterm xdotool xclip x11-utils x11-apps
   microsocks dante-server openssh-server openssh-client
-  libvncserver-dev xz-utils python3 procps iproute2 netbase openssl
+  libvncserver-dev libx11-dev xz-utils python3 procps iproute2 netbase openssl
 )
 missing=()
 for p in "${packages[@]}"; do
