@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int Pictures = 8;
+constexpr int Pictures = 8; // at most 8: n must fit in three bits
 constexpr int Square = 20;
 
 struct DisplayCloser {
@@ -28,12 +28,15 @@ using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
 constexpr std::array<std::uint32_t, 8> Palette = {0xE04030, 0x30A050, 0x3060D0, 0xF0C020,
                                                   0x8040B0, 0x20B0C0, 0xF0F0F0, 0x202020};
 
-// Picture n: squares shifted by n steps, in colours rotated by n, so that every pixel differs
-// from the previous picture's, the wrap from the last picture to the first included.
+// Picture n: squares shifted by n steps, in colours rotated by n. The low three bits of blue
+// hold n, so every pixel differs between any two pictures: whichever pictures the server
+// skips, each update it sends covers the whole screen.
 std::uint32_t PixelOf(int n, int x, int y) {
     const int column = (x + 5 * n) / Square;
     const int row = (y + 3 * n) / Square;
-    return Palette[static_cast<std::size_t>((column + 2 * row + n) % Palette.size())];
+    const std::uint32_t colour =
+        Palette[static_cast<std::size_t>((column + 2 * row + n) % Palette.size())];
+    return (colour & ~0x7u) | static_cast<std::uint32_t>(n);
 }
 
 ImagePtr MakePicture(Display* display, int n, int width, int height) {
