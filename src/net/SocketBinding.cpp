@@ -51,7 +51,6 @@ struct Binding {
     SocketLibraryLoader loader;
     std::unique_ptr<SocketLibrary> library;
     WSAData startup;
-    std::array<void*, kNames.size()> slots{};
     std::atomic<int> instances{0};
 };
 
@@ -70,12 +69,12 @@ struct ReleaseAtExit {
 
 namespace binding {
 
-void*& Slot(Entry entry) {
-    return State().slots[static_cast<std::size_t>(entry)];
-}
+std::atomic<void*> slots[kNames.size()] = {};
 
-const char* Name(Entry entry) {
-    return kNames[static_cast<std::size_t>(entry)];
+void* BindSlot(Entry entry) {
+    void* const address = LoadSocketProc(kNames[static_cast<std::size_t>(entry)]);
+    slots[static_cast<std::size_t>(entry)].store(address, std::memory_order_relaxed);
+    return address;
 }
 
 } // namespace binding
@@ -117,7 +116,9 @@ void UnloadSocketLibrary() {
             // A library without WSACleanup is released all the same.
         }
         state.library.reset();
-        state.slots.fill(nullptr);
+        for (auto& slot : binding::slots) {
+            slot.store(nullptr, std::memory_order_relaxed);
+        }
     }
     state.instances = 0;
 }

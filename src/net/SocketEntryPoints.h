@@ -4,6 +4,7 @@
 
 #include "net/SocketBinding.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace corvex::net::binding {
@@ -42,17 +43,26 @@ enum class Entry : std::size_t {
     Count
 };
 
-// The slot of an entry point: its address, or null while it has not been looked up.
-void*& Slot(Entry entry);
-const char* Name(Entry entry);
+// The slots of the entry points: each one's address, or null while it has not been looked
+// up. Unloading the library empties them all.
+extern std::atomic<void*> slots[static_cast<std::size_t>(Entry::Count)];
 
-// The entry point's address, looked up on first use.
-template <typename Fn> Fn Bound(Entry entry) {
-    void*& slot = Slot(entry);
-    if (slot == nullptr) {
-        slot = LoadSocketProc(Name(entry));
+// Looks the entry point up by name and fills its slot; raises what LoadSocketProc raises.
+void* BindSlot(Entry entry);
+
+// The first call of an entry point: binds it, then calls it.
+template <typename Fn, Entry entry, typename... Args>
+[[gnu::noinline, gnu::cold]] auto BindAndCall(Args... args) {
+    return reinterpret_cast<Fn>(BindSlot(entry))(args...);
+}
+
+// Calls the entry point, bound by name on first use.
+template <typename Fn, Entry entry, typename... Args> auto Call(Args... args) {
+    void* const address = slots[static_cast<std::size_t>(entry)].load(std::memory_order_relaxed);
+    if (address == nullptr) [[unlikely]] {
+        return BindAndCall<Fn, entry>(args...);
     }
-    return reinterpret_cast<Fn>(slot);
+    return reinterpret_cast<Fn>(address)(args...);
 }
 
 } // namespace corvex::net::binding

@@ -9,131 +9,129 @@ namespace corvex::net {
 namespace ws {
 
 int WSAStartup(std::uint16_t version, WSAData* data) {
-    return binding::Bound<PFN_WSAStartup>(binding::Entry::WSAStartup)(version, data);
+    return binding::Call<PFN_WSAStartup, binding::Entry::WSAStartup>(version, data);
 }
 
 int WSACleanup() {
-    return binding::Bound<PFN_WSACleanup>(binding::Entry::WSACleanup)();
+    return binding::Call<PFN_WSACleanup, binding::Entry::WSACleanup>();
 }
 
 void WSASetLastError(int error) {
-    binding::Bound<PFN_WSASetLastError>(binding::Entry::WSASetLastError)(error);
+    binding::Call<PFN_WSASetLastError, binding::Entry::WSASetLastError>(error);
 }
 
 int WSAGetLastError() {
-    return binding::Bound<PFN_WSAGetLastError>(binding::Entry::WSAGetLastError)();
+    return binding::Call<PFN_WSAGetLastError, binding::Entry::WSAGetLastError>();
 }
 
 int WSACancelAsyncRequest(TLookupHandle request) {
-    return binding::Bound<PFN_WSACancelAsyncRequest>(binding::Entry::WSACancelAsyncRequest)(
-        request);
+    return binding::Call<PFN_WSACancelAsyncRequest, binding::Entry::WSACancelAsyncRequest>(request);
 }
 
 TLookupHandle WSAAsyncGetHostByName(TWindow window, std::uint32_t msg, const char* name, char* buf,
                                     int buflen) {
-    return binding::Bound<PFN_WSAAsyncGetHostByName>(binding::Entry::WSAAsyncGetHostByName)(
+    return binding::Call<PFN_WSAAsyncGetHostByName, binding::Entry::WSAAsyncGetHostByName>(
         window, msg, name, buf, buflen);
 }
 
 TLookupHandle WSAAsyncGetHostByAddr(TWindow window, std::uint32_t msg, const char* addr, int len,
                                     int type, char* buf, int buflen) {
-    return binding::Bound<PFN_WSAAsyncGetHostByAddr>(binding::Entry::WSAAsyncGetHostByAddr)(
+    return binding::Call<PFN_WSAAsyncGetHostByAddr, binding::Entry::WSAAsyncGetHostByAddr>(
         window, msg, addr, len, type, buf, buflen);
 }
 
 int WSAAsyncSelect(TSocket s, TWindow window, std::uint32_t msg, long events) {
-    return binding::Bound<PFN_WSAAsyncSelect>(binding::Entry::WSAAsyncSelect)(s, window, msg,
-                                                                              events);
+    return binding::Call<PFN_WSAAsyncSelect, binding::Entry::WSAAsyncSelect>(s, window, msg,
+                                                                             events);
 }
 
 ServEnt* getservbyname(const char* name, const char* proto) {
-    return binding::Bound<PFN_getservbyname>(binding::Entry::getservbyname)(name, proto);
+    return binding::Call<PFN_getservbyname, binding::Entry::getservbyname>(name, proto);
 }
 
 ProtoEnt* getprotobyname(const char* name) {
-    return binding::Bound<PFN_getprotobyname>(binding::Entry::getprotobyname)(name);
+    return binding::Call<PFN_getprotobyname, binding::Entry::getprotobyname>(name);
 }
 
 HostEnt* gethostbyname(const char* name) {
-    return binding::Bound<PFN_gethostbyname>(binding::Entry::gethostbyname)(name);
+    return binding::Call<PFN_gethostbyname, binding::Entry::gethostbyname>(name);
 }
 
 TSocket socket(int af, int type, int protocol) {
-    return binding::Bound<PFN_socket>(binding::Entry::socket)(af, type, protocol);
+    return binding::Call<PFN_socket, binding::Entry::socket>(af, type, protocol);
 }
 
 int shutdown(TSocket s, int how) {
-    return binding::Bound<PFN_shutdown>(binding::Entry::shutdown)(s, how);
+    return binding::Call<PFN_shutdown, binding::Entry::shutdown>(s, how);
 }
 
 int setsockopt(TSocket s, int level, int optname, const char* optval, int optlen) {
-    return binding::Bound<PFN_setsockopt>(binding::Entry::setsockopt)(s, level, optname, optval,
-                                                                      optlen);
+    return binding::Call<PFN_setsockopt, binding::Entry::setsockopt>(s, level, optname, optval,
+                                                                     optlen);
 }
 
 int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, int tolen) {
-    return binding::Bound<PFN_sendto>(binding::Entry::sendto)(s, buf, len, flags, to, tolen);
+    return binding::Call<PFN_sendto, binding::Entry::sendto>(s, buf, len, flags, to, tolen);
 }
 
 int send(TSocket s, const char* buf, int len, int flags) {
-    return binding::Bound<PFN_send>(binding::Entry::send)(s, buf, len, flags);
+    return binding::Call<PFN_send, binding::Entry::send>(s, buf, len, flags);
 }
 
 int recv(TSocket s, char* buf, int len, int flags) {
-    return binding::Bound<PFN_recv>(binding::Entry::recv)(s, buf, len, flags);
+    return binding::Call<PFN_recv, binding::Entry::recv>(s, buf, len, flags);
 }
 
 int recvfrom(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
-    return binding::Bound<PFN_recvfrom>(binding::Entry::recvfrom)(s, buf, len, flags, from,
-                                                                  fromlen);
+    return binding::Call<PFN_recvfrom, binding::Entry::recvfrom>(s, buf, len, flags, from, fromlen);
 }
 
 std::uint16_t ntohs(std::uint16_t v) {
-    return binding::Bound<PFN_ntohs>(binding::Entry::ntohs)(v);
+    return binding::Call<PFN_ntohs, binding::Entry::ntohs>(v);
 }
 
 int listen(TSocket s, int backlog) {
-    return binding::Bound<PFN_listen>(binding::Entry::listen)(s, backlog);
+    return binding::Call<PFN_listen, binding::Entry::listen>(s, backlog);
 }
 
 int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
-    return binding::Bound<PFN_ioctlsocket>(binding::Entry::ioctlsocket)(s, cmd, argp);
+    return binding::Call<PFN_ioctlsocket, binding::Entry::ioctlsocket>(s, cmd, argp);
 }
 
 char* inet_ntoa(InAddr in) {
-    return binding::Bound<PFN_inet_ntoa>(binding::Entry::inet_ntoa)(in);
+    return binding::Call<PFN_inet_ntoa, binding::Entry::inet_ntoa>(in);
 }
 
 std::uint32_t inet_addr(const char* cp) {
-    return binding::Bound<PFN_inet_addr>(binding::Entry::inet_addr)(cp);
+    return binding::Call<PFN_inet_addr, binding::Entry::inet_addr>(cp);
 }
 
 std::uint16_t htons(std::uint16_t v) {
-    return binding::Bound<PFN_htons>(binding::Entry::htons)(v);
+    return binding::Call<PFN_htons, binding::Entry::htons>(v);
 }
 
 int getsockname(TSocket s, SockAddr* name, int* namelen) {
-    return binding::Bound<PFN_getsockname>(binding::Entry::getsockname)(s, name, namelen);
+    return binding::Call<PFN_getsockname, binding::Entry::getsockname>(s, name, namelen);
 }
 
 int getpeername(TSocket s, SockAddr* name, int* namelen) {
-    return binding::Bound<PFN_getpeername>(binding::Entry::getpeername)(s, name, namelen);
+    return binding::Call<PFN_getpeername, binding::Entry::getpeername>(s, name, namelen);
 }
 
 int connect(TSocket s, const SockAddr* name, int namelen) {
-    return binding::Bound<PFN_connect>(binding::Entry::connect)(s, name, namelen);
+    return binding::Call<PFN_connect, binding::Entry::connect>(s, name, namelen);
 }
 
 int closesocket(TSocket s) {
-    return binding::Bound<PFN_closesocket>(binding::Entry::closesocket)(s);
+    return binding::Call<PFN_closesocket, binding::Entry::closesocket>(s);
 }
 
 int bind(TSocket s, const SockAddr* name, int namelen) {
-    return binding::Bound<PFN_bind>(binding::Entry::bind)(s, name, namelen);
+    return binding::Call<PFN_bind, binding::Entry::bind>(s, name, namelen);
 }
 
 TSocket accept(TSocket s, SockAddr* addr, int* addrlen) {
-    return binding::Bound<PFN_accept>(binding::Entry::accept)(s, addr, addrlen);
+    return binding::Call<PFN_accept, binding::Entry::accept>(s, addr, addrlen);
 }
 
 } // namespace ws
