@@ -61,7 +61,8 @@ std::shared_ptr<PosixSocket> FindSocket(TSocket handle);
 std::shared_ptr<PosixSocket> RemoveSocket(TSocket handle);
 std::vector<std::shared_ptr<PosixSocket>> RemoveAllSockets();
 // The socket for an entry point's use; nullptr with the error recorded when the library is
-// not started or the handle is unknown.
-std::shared_ptr<PosixSocket> UseSocket(TSocket handle);
+// not started or the handle is unknown. Without a lock or a reference count once the thread
+// has used the handle last; the socket stays valid until the thread's next UseSocket.
+PosixSocket* UseSocket(TSocket handle);
 
 } // namespace corvex::net::posix

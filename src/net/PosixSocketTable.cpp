@@ -2,6 +2,8 @@
 #include "net/PosixProvider.h"
 #include "net/PosixSocket.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,62 @@ struct SocketTable {
 SocketTable& Table() {
     static SocketTable* const table = new SocketTable;
     return *table;
+}
+
+// Counts the removals from the table (changed under its mutex): a handle found while the
+// count was the same is still there.
+std::atomic<std::uint64_t> removals{0};
+constexpr std::uint64_t kNeverCounted = UINT64_MAX;
+
+// The socket the thread used last, taken without the lock while the count of removals is
+// the one it was found with: it is still in the table then. The holder below keeps a
+// reference, so it outlives a removal by another thread while this thread's call uses it.
+struct LastUsed {
+    TSocket handle = INVALID_SOCKET;
+    std::uint64_t removals = kNeverCounted;
+    PosixSocket* socket = nullptr;
+    bool holderGone = false; // after the thread's end has released the holder
+};
+thread_local LastUsed lastUsed;
+
+struct LastUsedHolder {
+    std::shared_ptr<PosixSocket> socket;
+    ~LastUsedHolder() { lastUsed = {INVALID_SOCKET, kNeverCounted, nullptr, true}; }
+};
+thread_local LastUsedHolder lastUsedHolder;
+
+void Forget() {
+    if (!lastUsed.holderGone) {
+        lastUsed = {};
+        lastUsedHolder.socket.reset();
+    }
+}
+
+// The locked lookup, kept out of UseSocket's way.
+[[gnu::noinline]] PosixSocket* LookUp(TSocket handle) {
+    if (!CheckStarted()) {
+        return nullptr;
+    }
+    std::shared_ptr<PosixSocket> socket;
+    std::uint64_t count = 0;
+    {
+        SocketTable& table = Table();
+        std::lock_guard lock(table.mutex);
+        const auto found = table.sockets.find(handle);
+        if (found == table.sockets.end()) {
+            Fail(WSAENOTSOCK);
+            return nullptr;
+        }
+        socket = found->second;
+        count = removals.load();
+    }
+    PosixSocket* const used = socket.get();
+    if (!lastUsed.holderGone) {
+        lastUsed = {handle, count, used};
+        // The socket used before may be released here, outside the lock.
+        lastUsedHolder.socket = std::move(socket);
+    }
+    return used;
 }
 
 } // namespace
@@ -50,6 +108,10 @@ std::shared_ptr<PosixSocket> RemoveSocket(TSocket handle) {
     }
     auto socket = std::move(found->second);
     table.sockets.erase(found);
+    ++removals;
+    if (lastUsed.handle == handle) {
+        Forget(); // not the last reference: the caller gets one
+    }
     return socket;
 }
 
@@ -62,18 +124,18 @@ std::vector<std::shared_ptr<PosixSocket>> RemoveAllSockets() {
         all.push_back(std::move(socket));
     }
     table.sockets.clear();
+    // The threads' last-used sockets are left alone (the program-end release runs after they
+    // are gone): the count makes them stale.
+    ++removals;
     return all;
 }
 
-std::shared_ptr<PosixSocket> UseSocket(TSocket handle) {
-    if (!CheckStarted()) {
-        return nullptr;
+PosixSocket* UseSocket(TSocket handle) {
+    // A socket still in the table means a started library: the last clean-up removes all.
+    if (lastUsed.handle == handle && lastUsed.removals == removals.load()) {
+        return lastUsed.socket;
     }
-    auto socket = FindSocket(handle);
-    if (!socket) {
-        Fail(WSAENOTSOCK);
-    }
-    return socket;
+    return LookUp(handle);
 }
 
 } // namespace corvex::net::posix
