@@ -1,6 +1,5 @@
 #include "net/PosixReadBuffer.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -28,21 +27,6 @@ ssize_t PosixReadBuffer::Fill(int fd) {
         end_ += static_cast<std::size_t>(got);
     }
     return got;
-}
-
-std::size_t PosixReadBuffer::Copy(char* out, std::size_t len, bool peek) {
-    const std::size_t count = std::min(len, Size());
-    if (count == 0) {
-        return 0;
-    }
-    std::memcpy(out, data_.get() + begin_, count);
-    if (!peek) {
-        begin_ += count;
-        if (begin_ == end_) {
-            begin_ = end_ = 0;
-        }
-    }
-    return count;
 }
 
 } // namespace corvex::net::posix

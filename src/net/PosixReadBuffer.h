@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <sys/types.h>
 
@@ -17,7 +19,20 @@ public:
     // One read(2) into the free room: its result (errno set when negative).
     ssize_t Fill(int fd);
     // Copies up to len bytes to out; removes them unless peek. Returns the count copied.
-    std::size_t Copy(char* out, std::size_t len, bool peek);
+    std::size_t Copy(char* out, std::size_t len, bool peek) {
+        const std::size_t count = std::min(len, Size());
+        if (count == 0) {
+            return 0;
+        }
+        std::memcpy(out, data_.get() + begin_, count);
+        if (!peek) {
+            begin_ += count;
+            if (begin_ == end_) {
+                begin_ = end_ = 0;
+            }
+        }
+        return count;
+    }
 
 private:
     std::unique_ptr<char[]> data_;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -35,7 +36,9 @@ int CheckConnected(PosixSocket& socket) {
     if (!socket.IsStream()) {
         return 0;
     }
-    CheckConnect(socket);
+    if (socket.connecting) {
+        CheckConnect(socket);
+    }
     return socket.connected ? 0 : WSAENOTCONN;
 }
 
@@ -46,9 +49,15 @@ int ReenableRead(PosixSocket& socket, int result) {
     return result;
 }
 
-int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
-    const auto wanted = static_cast<std::size_t>(len);
-    if (socket.input.Size() == 0 && !socket.eof) {
+// Whether re-enabling FD_READ after a read served from the read-ahead alone leaves the
+// notifier nothing to do: an FD_READ check is queued already and the loop watches for
+// more input, which taking bytes out of the buffer cannot change.
+bool NothingDueAfterCopy(const PosixSocket& socket) {
+    return socket.readQueued && (socket.watched & EPOLLIN) != 0;
+}
+
+int ReadAheadAndCopy(PosixSocket& socket, char* buf, std::size_t wanted, bool peek) {
+    if (!socket.eof) {
         // A read at least as large as the buffer skips it.
         if (!peek && wanted >= PosixReadBuffer::kCapacity) {
             ssize_t got;
@@ -72,6 +81,23 @@ int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
     return Fail(WSAEWOULDBLOCK);
 }
 
+int CopyBuffered(PosixSocket& socket, char* buf, std::size_t wanted, bool peek) {
+    const auto copied = static_cast<int>(socket.input.Copy(buf, wanted, peek));
+    if (NothingDueAfterCopy(socket)) {
+        socket.readPending = false;
+        return copied;
+    }
+    return ReenableRead(socket, copied);
+}
+
+int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
+    const auto wanted = static_cast<std::size_t>(len);
+    if (socket.input.Size() == 0) {
+        return ReenableRead(socket, ReadAheadAndCopy(socket, buf, wanted, peek));
+    }
+    return CopyBuffered(socket, buf, wanted, peek);
+}
+
 int ReceiveDirect(PosixSocket& socket, char* buf, int len, int flags, sockaddr_in* from) {
     socklen_t fromLength = sizeof(sockaddr_in);
     ssize_t got;
@@ -83,9 +109,15 @@ int ReceiveDirect(PosixSocket& socket, char* buf, int len, int flags, sockaddr_i
     return got < 0 ? FailFromErrno() : static_cast<int>(got);
 }
 
-int Receive(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
-    const auto socket = UseSocket(s);
-    if (!socket) {
+// A plain read of a connected stream socket whose read-ahead holds bytes: what a receive
+// loop does almost every time, and a copy.
+bool ServedFromBuffer(const PosixSocket& socket, const char* buf, int len, int flags) {
+    return flags == 0 && len >= 0 && buf != nullptr && socket.IsStream() && socket.connected &&
+           !socket.connecting && socket.input.Size() > 0;
+}
+
+int Receive(PosixSocket* socket, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
+    if (socket == nullptr) {
         return SOCKET_ERROR;
     }
     if (const int error = CheckBuffer(buf, len, flags); error != 0) {
@@ -95,7 +127,7 @@ int Receive(TSocket s, char* buf, int len, int flags, SockAddr* from, int* froml
         return ReenableRead(*socket, Fail(error));
     }
     if (socket->IsStream() && (flags & MSG_OOB_) == 0) {
-        return ReenableRead(*socket, ReceiveStream(*socket, buf, len, (flags & MSG_PEEK_) != 0));
+        return ReceiveStream(*socket, buf, len, (flags & MSG_PEEK_) != 0);
     }
     if (from == nullptr || socket->IsStream()) {
         return ReenableRead(*socket, ReceiveDirect(*socket, buf, len, flags, nullptr));
@@ -137,6 +169,33 @@ int Transmit(PosixSocket& socket, const char* buf, int len, int flags, const soc
     return static_cast<int>(sent);
 }
 
+// What the kernel holds for one recv, when the read-ahead is empty.
+int KernelWaiting(const PosixSocket& socket, std::uint32_t* argp) {
+    std::size_t waiting = 0;
+    if (!socket.listening && (!socket.IsStream() || socket.connected)) {
+        int kernel = 0;
+        if (::ioctl(socket.fd.get(), FIONREAD, &kernel) != 0) {
+            return FailFromErrno();
+        }
+        waiting = static_cast<std::size_t>(std::max(kernel, 0));
+    }
+    *argp = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, UINT32_MAX));
+    return 0;
+}
+
+int SetNonBlocking(PosixSocket& socket, bool on) {
+    if (!on && socket.events != 0) {
+        return Fail(WSAEINVAL); // still selected: must stay non-blocking
+    }
+    const int flags = ::fcntl(socket.fd.get(), F_GETFL);
+    const int wanted = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    if (flags < 0 || ::fcntl(socket.fd.get(), F_SETFL, wanted) != 0) {
+        return FailFromErrno();
+    }
+    socket.nonBlocking = on;
+    return 0;
+}
+
 } // namespace
 
 int send(TSocket s, const char* buf, int len, int flags) {
@@ -175,16 +234,20 @@ int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, i
 }
 
 int recv(TSocket s, char* buf, int len, int flags) {
-    return Receive(s, buf, len, flags, nullptr, nullptr);
+    PosixSocket* const socket = UseSocket(s);
+    if (socket != nullptr && ServedFromBuffer(*socket, buf, len, flags)) {
+        return CopyBuffered(*socket, buf, static_cast<std::size_t>(len), false);
+    }
+    return Receive(socket, buf, len, flags, nullptr, nullptr);
 }
 
 int recvfrom(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
-    return Receive(s, buf, len, flags, from, fromlen);
+    return Receive(UseSocket(s), buf, len, flags, from, fromlen);
 }
 
 int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
-    const auto socket = UseSocket(s);
-    if (!socket) {
+    PosixSocket* const socket = UseSocket(s);
+    if (socket == nullptr) {
         return SOCKET_ERROR;
     }
     if (argp == nullptr) {
@@ -193,28 +256,15 @@ int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
     if (cmd == FIONREAD_) {
         // What one recv can return: the read-ahead while it holds bytes (no system call on
         // the hot path of a receive loop), otherwise the kernel's count.
-        std::size_t waiting = socket->input.Size();
-        if (waiting == 0 && !socket->listening && (!socket->IsStream() || socket->connected)) {
-            int kernel = 0;
-            if (::ioctl(socket->fd.get(), FIONREAD, &kernel) != 0) {
-                return FailFromErrno();
-            }
-            waiting = static_cast<std::size_t>(std::max(kernel, 0));
+        const std::size_t buffered = socket->input.Size();
+        if (buffered == 0) {
+            return KernelWaiting(*socket, argp);
         }
-        *argp = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, UINT32_MAX));
+        *argp = static_cast<std::uint32_t>(std::min<std::size_t>(buffered, UINT32_MAX));
         return 0;
     }
     if (cmd == FIONBIO_) {
-        if (*argp == 0 && socket->events != 0) {
-            return Fail(WSAEINVAL); // still selected: must stay non-blocking
-        }
-        const int flags = ::fcntl(socket->fd.get(), F_GETFL);
-        const int wanted = *argp != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
-        if (flags < 0 || ::fcntl(socket->fd.get(), F_SETFL, wanted) != 0) {
-            return FailFromErrno();
-        }
-        socket->nonBlocking = *argp != 0;
-        return 0;
+        return SetNonBlocking(*socket, *argp != 0);
     }
     return Fail(WSAEINVAL);
 }
