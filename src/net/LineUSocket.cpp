@@ -94,6 +94,10 @@ void TCustomLineUSocket::ReleaseLineBuffer() {
 bool TCustomLineUSocket::DoDataAvailable(std::uint16_t error) {
     if (!LineModeActive() || SocksNegotiating())
         return TCustomSocksUSocket::DoDataAvailable(error);
+    return GatherLines();
+}
+
+bool TCustomLineUSocket::GatherLines() {
     const auto alive = Watch();
     const bool arrived = ReadIntoLineBuffer();
     // A handler that pumps messages while it reads a line only adds bytes behind it; the
@@ -231,13 +235,19 @@ void TCustomLineUSocket::DoSessionClosed(std::uint16_t error) {
 }
 
 int TCustomLineUSocket::RecvRaw(void* buffer, int size, int flags) {
-    if (size > 0 && LineModeActive() && lineLength_ > 0) {
+    if (size <= 0 || (lineBuffer_.Count() == 0 && lineLength_ == 0))
+        return TCustomSocksUSocket::RecvRaw(buffer, size, flags);
+    return TakeHeld(buffer, size, flags);
+}
+
+int TCustomLineUSocket::TakeHeld(void* buffer, int size, int flags) {
+    if (LineModeActive() && lineLength_ > 0) {
         const auto taken =
             lineBuffer_.Take(buffer, static_cast<std::size_t>(std::min(size, lineLength_)));
         lineLength_ -= static_cast<int>(taken);
         return static_cast<int>(taken);
     }
-    if (size > 0 && !LineModeActive() && lineBuffer_.Count() > 0) {
+    if (!LineModeActive() && lineBuffer_.Count() > 0) {
         lineSearchFrom_ = 0;
         return static_cast<int>(lineBuffer_.Take(buffer, static_cast<std::size_t>(size)));
     }

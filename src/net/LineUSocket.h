@@ -61,6 +61,12 @@ protected:
 
 private:
     bool LineModeActive() const { return lineMode_ && !lineEnd_.empty(); }
+    // Out of line, so that outside line mode a data notification or a read is a test and a
+    // jump. The data notification in line mode: reads, then hands out complete lines.
+    [[gnu::noinline]] bool GatherLines();
+    // Reads served from the bytes held: the pending line, or what an earlier line-mode
+    // period left.
+    [[gnu::noinline]] int TakeHeld(void* buffer, int size, int flags);
     // Reads what is waiting into the buffer, edits and echoes it; false when nothing came.
     bool ReadIntoLineBuffer();
     void EchoReceived(const std::vector<std::string>& echoes);

@@ -46,6 +46,10 @@ void TCustomSocksUSocket::StartNegotiation() {
 bool TCustomSocksUSocket::DoDataAvailable(std::uint16_t error) {
     if (!SocksNegotiating())
         return TCustomUSocket::DoDataAvailable(error);
+    return HandleReply(error);
+}
+
+bool TCustomSocksUSocket::HandleReply(std::uint16_t error) {
     if (error != 0) {
         SocksFail(error, "data receive error");
         return false;

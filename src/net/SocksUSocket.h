@@ -92,6 +92,12 @@ private:
     void ResetSocksDefaults();
     bool Socks4() const { return socksLevel_.front() == '4'; }
 
+    // Out of line, so that without a proxy a data notification or a read is a test and a
+    // jump. The proxy's reply during the negotiation, in place of a data notification.
+    [[gnu::noinline]] bool HandleReply(std::uint16_t error);
+    // Hands out application data that came with the proxy's last reply.
+    [[gnu::noinline]] int TakeLeftover(void* buffer, int size);
+
     // Negotiation steps, one per reply awaited.
     void StartNegotiation();
     void HandleMethodReply();
