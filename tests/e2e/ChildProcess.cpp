@@ -84,6 +84,10 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+bool IsInstalled(const std::string& program) {
+    return RunToEnd({"sh", "-c", "command -v '" + program + "'"}) == 0;
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvex-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr)

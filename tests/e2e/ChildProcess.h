@@ -39,6 +39,9 @@ std::optional<int> RunToEnd(const std::vector<std::string>& argv,
 
 std::string ReadFile(const std::string& path);
 
+// Whether the program is found in PATH.
+bool IsInstalled(const std::string& program);
+
 // A fresh private folder under the system's temporary folder, removed with the object.
 class TempDir {
 public:

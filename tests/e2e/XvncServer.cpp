@@ -38,69 +38,89 @@ bool Accepts(int port) {
     return ok;
 }
 
-bool DisplayInUse(int display) {
-    const std::string n = std::to_string(display);
-    return std::filesystem::exists("/tmp/.X" + n + "-lock") ||
-           std::filesystem::exists("/tmp/.X11-unix/X" + n);
+std::string XSocket(int display) {
+    return "/tmp/.X11-unix/X" + std::to_string(display);
 }
 
-bool OnPath(const std::string& program) {
-    return RunToEnd({"sh", "-c", "command -v " + program}) == 0;
+bool DisplayInUse(int display) {
+    return std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock") ||
+           std::filesystem::exists(XSocket(display));
 }
 
 } // namespace
 
-bool XvncServer::Available() {
-    return OnPath("Xvnc") && OnPath("vncpasswd") && OnPath("xwd");
-}
-
-XvncServer::XvncServer(const Options& options) {
-    // Spread parallel test processes over the display numbers; Xvnc's own lock file
+void VncTestServer::StartOnFreeDisplay(const std::function<bool(int display, int port)>& start) {
+    // Spread parallel test processes over the display numbers; the X server's own lock file
     // settles any remaining race.
     const int first = 100 + static_cast<int>(getpid() % 400);
     for (int attempt = 0; attempt < 200 && display_ < 0; ++attempt) {
         const int display = 100 + (first - 100 + attempt * 7) % 500;
-        if (!DisplayInUse(display) && Start(options, display))
+        const int port = FreePort();
+        if (!DisplayInUse(display) && start(display, port)) {
             display_ = display;
+            port_ = port;
+        }
     }
 }
 
-bool XvncServer::Start(const Options& options, int display) {
-    port_ = FreePort();
+const std::string& VncTestServer::WriteProbePassword(const std::string& password) {
+    probePasswordFile_ = dir_.Path("password.txt");
+    std::ofstream(probePasswordFile_) << password << "\n";
+    return probePasswordFile_;
+}
+
+bool WaitUntilServing(ChildProcess& process, int display, int port) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process.Poll())
+            return false;
+        if (std::filesystem::exists(XSocket(display)) && (port == 0 || Accepts(port)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool XvncServer::Available() {
+    return IsInstalled("Xvnc") && IsInstalled("vncpasswd") && IsInstalled("xwd");
+}
+
+XvncServer::XvncServer(const Options& options) {
+    StartOnFreeDisplay([&](int display, int port) { return Start(options, display, port); });
+}
+
+bool XvncServer::Start(const Options& options, int display, int port) {
     std::vector<std::string> argv = {
         "Xvnc",       ":" + std::to_string(display),
         "-geometry",  std::to_string(options.width) + "x" + std::to_string(options.height),
         "-depth",     std::to_string(options.depth),
-        "-rfbport",   std::to_string(port_),
+        "-rfbport",   std::to_string(port),
         "-localhost", "-nolisten",
         "tcp",        "-AlwaysShared"};
     if (options.password.empty()) {
         argv.insert(argv.end(), {"-SecurityTypes", "None"});
     } else {
-        const std::string plain = dir_.Path("password.txt");
-        const std::string vncFile = dir_.Path("passwd");
-        std::ofstream(plain) << options.password << "\n";
+        const std::string& plain = WriteProbePassword(options.password);
+        const std::string vncFile = ScratchPath("passwd");
         if (RunToEnd({"sh", "-c", "vncpasswd -f < '" + plain + "' > '" + vncFile + "'"}) != 0)
             return false;
-        probePasswordFile_ = plain;
         argv.insert(argv.end(), {"-SecurityTypes", "VncAuth", "-PasswordFile", vncFile});
     }
     process_ =
-        std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, dir_.Path("xvnc.log"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const std::string xSocket = "/tmp/.X11-unix/X" + std::to_string(display);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (process_->Poll())
-            break; // display taken after all, or the port
-        if (std::filesystem::exists(xSocket) && Accepts(port_))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, ScratchPath("xvnc.log"));
+    if (WaitUntilServing(*process_, display, port))
+        return true;
     process_.reset();
     return false;
 }
 
-std::unique_ptr<ChildProcess> StartXClient(const XvncServer& server,
+const VncServerKind XvncKind = {
+    "Xvnc", "Xvnc, vncpasswd and xwd", &XvncServer::Available,
+    [](const VncTestServer::Options& options) -> std::unique_ptr<VncTestServer> {
+        return std::make_unique<XvncServer>(options);
+    }};
+
+std::unique_ptr<ChildProcess> StartXClient(const VncTestServer& server,
                                            std::vector<std::string> argv) {
     argv.insert(argv.begin() + 1, {"-display", server.DisplayName()});
     return std::make_unique<ChildProcess>(argv);

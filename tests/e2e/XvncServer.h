@@ -2,27 +2,28 @@
 
 #include "ChildProcess.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace corvex::e2e {
 
-// A TigerVNC Xvnc server on a free display and a free loopback port, started for one test
-// and stopped with it.
-class XvncServer {
+// A VNC server with an X display of its own, on a free display number and a free loopback
+// port, started for one test and stopped with it.
+class VncTestServer {
 public:
     struct Options {
         int width = 800;
         int height = 600;
         int depth = 24;
-        // Empty: security None; otherwise VncAuth with this password (in a file made with
-        // vncpasswd -f).
+        // Empty: security None; otherwise VncAuth with this password.
         std::string password;
     };
 
-    static bool Available();
+    virtual ~VncTestServer() = default;
+    VncTestServer(const VncTestServer&) = delete;
+    VncTestServer& operator=(const VncTestServer&) = delete;
 
-    explicit XvncServer(const Options& options);
     bool Running() const { return display_ >= 0; }
     int Display() const { return display_; }
     std::string DisplayName() const { return ":" + std::to_string(display_); }
@@ -30,17 +31,51 @@ public:
     // A file holding the password for corvex-probe (empty without a password).
     const std::string& ProbePasswordFile() const { return probePasswordFile_; }
 
-private:
-    bool Start(const Options& options, int display);
+protected:
+    VncTestServer() = default;
+    // Tries display numbers, spread over parallel test processes, each with a fresh free port,
+    // until start(display, port) brings the server up.
+    void StartOnFreeDisplay(const std::function<bool(int display, int port)>& start);
+    // Writes the password where corvex-probe reads it; returns that file.
+    const std::string& WriteProbePassword(const std::string& password);
+    std::string ScratchPath(const std::string& name) const { return dir_.Path(name); }
 
+private:
     TempDir dir_;
-    std::unique_ptr<ChildProcess> process_;
     int display_ = -1;
     int port_ = 0;
     std::string probePasswordFile_;
 };
 
+// Waits until the display's X socket exists and, with a port, the port accepts a connection;
+// false when the process ends first (display or port taken after all) or it takes too long.
+bool WaitUntilServing(ChildProcess& process, int display, int port = 0);
+
+// A TigerVNC Xvnc server.
+class XvncServer : public VncTestServer {
+public:
+    static bool Available();
+
+    explicit XvncServer(const Options& options);
+
+private:
+    bool Start(const Options& options, int display, int port);
+
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// How a test starts a server of one kind and learns whether it is installed.
+struct VncServerKind {
+    const char* name;
+    const char* programs; // what Available() looks for, for the skip message
+    bool (*available)();
+    std::unique_ptr<VncTestServer> (*start)(const VncTestServer::Options& options);
+};
+
+extern const VncServerKind XvncKind;
+
 // Starts an X client on the server's display (e.g. xlogo); it ends with the object.
-std::unique_ptr<ChildProcess> StartXClient(const XvncServer& server, std::vector<std::string> argv);
+std::unique_ptr<ChildProcess> StartXClient(const VncTestServer& server,
+                                           std::vector<std::string> argv);
 
 } // namespace corvex::e2e
