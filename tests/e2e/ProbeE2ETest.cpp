@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "ScreenImage.h"
+#include "X11vncServer.h"
 #include "XvncServer.h"
 
 #include <arpa/inet.h>
@@ -20,7 +21,7 @@ const std::string Probe = std::string(CORVEX_BIN_DIR) + "/corvex-probe";
     GTEST_SKIP() << "Xvnc, vncpasswd or xwd is not installed (scripts/setup.sh installs them)"
 
 // Puts a coloured window on the display and waits until the screen shows it and holds still.
-std::unique_ptr<ChildProcess> ShowColouredWindow(const XvncServer& server, const TempDir& dir,
+std::unique_ptr<ChildProcess> ShowColouredWindow(const VncTestServer& server, const TempDir& dir,
                                                  const std::string& geometry,
                                                  const std::string& background,
                                                  const std::string& foreground) {
@@ -56,6 +57,7 @@ ProbeRun RunProbe(const TempDir& dir, std::vector<std::string> args,
 
 struct Case {
     const char* name;
+    const VncServerKind* server;
     std::string password;
     const char* codec;
     int depth;
@@ -70,9 +72,12 @@ void PrintTo(const Case& c, std::ostream* out) {
 class ProbeFirstUpdateTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProbeFirstUpdateTest, FrameEqualsTheServersScreen) {
-    REQUIRE_XVNC();
     const Case& c = GetParam();
-    XvncServer server({.width = 640, .height = 480, .depth = c.depth, .password = c.password});
+    if (!c.server->available())
+        GTEST_SKIP() << c.server->programs << " are needed (scripts/setup.sh installs them)";
+    const auto started =
+        c.server->start({.width = 640, .height = 480, .depth = c.depth, .password = c.password});
+    const VncTestServer& server = *started;
     ASSERT_TRUE(server.Running());
     TempDir dir;
     const auto window = ShowColouredWindow(server, dir, "300x200+40+50", "#3366cc", "#ff8800");
@@ -106,12 +111,30 @@ TEST_P(ProbeFirstUpdateTest, FrameEqualsTheServersScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xvnc, ProbeFirstUpdateTest,
-    ::testing::Values(Case{"none_raw_24", "", "raw", 24, false},
-                      Case{"none_copyrect_24", "", "copyrect", 24, false},
-                      Case{"vncauth_raw_16", "Pa55 w0rd", "raw", 16, false},
-                      Case{"vncauth_copyrect_24", "longer than eight", "copyrect", 24, false},
-                      Case{"none_raw_8bit", "", "raw", 24, true},
-                      Case{"vncauth_copyrect_8bit", "Pa55 w0rd", "copyrect", 24, true}),
+    ::testing::Values(Case{"none_raw_24", &XvncKind, "", "raw", 24, false},
+                      Case{"none_copyrect_24", &XvncKind, "", "copyrect", 24, false},
+                      Case{"vncauth_raw_16", &XvncKind, "Pa55 w0rd", "raw", 16, false},
+                      Case{"vncauth_copyrect_24", &XvncKind, "longer than eight", "copyrect", 24,
+                           false},
+                      Case{"none_raw_8bit", &XvncKind, "", "raw", 24, true},
+                      Case{"vncauth_copyrect_8bit", &XvncKind, "Pa55 w0rd", "copyrect", 24, true},
+                      Case{"none_hextile_24", &XvncKind, "", "hextile", 24, false},
+                      Case{"vncauth_hextile_16", &XvncKind, "Pa55 w0rd", "hextile", 16, false},
+                      Case{"vncauth_rre_24", &XvncKind, "longer than eight", "rre", 24, false},
+                      Case{"none_rre_16", &XvncKind, "", "rre", 16, false},
+                      Case{"none_hextile_8bit", &XvncKind, "", "hextile", 24, true},
+                      Case{"vncauth_rre_8bit", &XvncKind, "Pa55 w0rd", "rre", 24, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    X11vnc, ProbeFirstUpdateTest,
+    ::testing::Values(Case{"none_corre_24", &X11vncKind, "", "corre", 24, false},
+                      Case{"vncauth_hextile_24", &X11vncKind, "Pa55 w0rd", "hextile", 24, false},
+                      Case{"none_rre_24", &X11vncKind, "", "rre", 24, false},
+                      Case{"vncauth_raw_24", &X11vncKind, "longer than eight", "raw", 24, false},
+                      Case{"none_corre_16", &X11vncKind, "", "corre", 16, false},
+                      Case{"vncauth_corre_8bit", &X11vncKind, "Pa55 w0rd", "corre", 24, true},
+                      Case{"none_hextile_8bit", &X11vncKind, "", "hextile", 24, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeE2ETest, WrongPasswordFailsAndIsNeverPrinted) {
