@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "FakeViewerHost.h"
 #include "ScreenImage.h"
+#include "X11vncServer.h"
 #include "XvncServer.h"
 #include "net/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
@@ -21,10 +22,11 @@ ScreenImage FrameImage(const viewer::FrameBitmap& frame) {
     return image;
 }
 
-// Runs the loop until the frame equals the screen (compared every few hundred milliseconds)
-// or the generous limit passes.
-bool FrameCatchesUp(viewer::TCorvexVNCViewer& viewer, const XvncServer& server, const TempDir& dir,
-                    Difference& last) {
+// Runs the loop until the frame, after at least one update, equals the screen (compared every
+// few hundred milliseconds) or the generous limit passes. 8-bit colour: within one step of the
+// 3-3-2 quantisation.
+bool FrameCatchesUp(viewer::TCorvexVNCViewer& viewer, const VncTestServer& server,
+                    const TempDir& dir, bool eightBit, Difference& last) {
     auto& loop = net::EventLoop::Current();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -32,56 +34,86 @@ bool FrameCatchesUp(viewer::TCorvexVNCViewer& viewer, const XvncServer& server, 
         while (std::chrono::steady_clock::now() < until)
             loop.RunOnce(std::chrono::milliseconds(10));
         const auto screen = CaptureScreen(server.DisplayName(), dir.Path("screen.xwd"));
-        if (!screen || viewer.Frame() == nullptr)
+        if (!screen || viewer.Frame() == nullptr || viewer.UpdatesCompleted() == 0)
             continue;
-        last = Compare(FrameImage(*viewer.Frame()), *screen);
+        const ScreenImage frame = FrameImage(*viewer.Frame());
+        last = eightBit ? Compare(frame, *screen, 37, 37, 85) : Compare(frame, *screen);
         if (last.count == 0)
             return true;
     }
     return false;
 }
 
-TEST(ViewerIncrementalE2ETest, DrawingOnTheServerArrivesThroughIncrementalUpdates) {
-    if (!XvncServer::Available())
-        GTEST_SKIP() << "Xvnc, vncpasswd or xwd is not installed (scripts/setup.sh installs them)";
-    for (const viewer::TVNCCodec codec : {viewer::vncRAW, viewer::vncCopyRect}) {
-        SCOPED_TRACE(codec);
-        XvncServer server({.width = 640, .height = 480, .password = "incremental"});
-        ASSERT_TRUE(server.Running());
-        TempDir dir;
-        viewer::FakeViewerHost host;
-        viewer::TCorvexVNCViewer viewer(host);
-        viewer.SetServer("127.0.0.1");
-        viewer.SetPort(server.Port());
-        viewer.SetPassword("incremental");
-        viewer.SetCodec(codec);
-        viewer.SetFrameUpdateDelay(20);
-        viewer.SetRequestFreames(true);
-        bool closed = false;
-        viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer&) { closed = true; };
-        viewer.Connect();
+struct Case {
+    const char* name;
+    const VncServerKind* server;
+    viewer::TVNCCodec codec;
+    bool eightBit;
+};
 
-        Difference d;
-        ASSERT_TRUE(FrameCatchesUp(viewer, server, dir, d))
-            << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
-        const std::uint64_t updates = viewer.UpdatesCompleted();
-
-        // Draw: a coloured window appears, then a second one over it.
-        const auto first = StartXClient(
-            server, {"xlogo", "-geometry", "250x180+30+40", "-bg", "#cc3311", "-fg", "#11ee44"});
-        ASSERT_TRUE(FrameCatchesUp(viewer, server, dir, d))
-            << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
-        const auto second = StartXClient(
-            server, {"xlogo", "-geometry", "200x150+200+160", "-bg", "#2255aa", "-fg", "#ffffff"});
-        ASSERT_TRUE(FrameCatchesUp(viewer, server, dir, d))
-            << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
-        EXPECT_GT(viewer.UpdatesCompleted(), updates);
-        EXPECT_GT(viewer.UpdateRequestCount(), 1);
-        EXPECT_FALSE(closed);
-        viewer.OnConnectClose = nullptr;
-        viewer.Disconnect();
-    }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class ViewerIncrementalE2ETest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ViewerIncrementalE2ETest, DrawingOnTheServerArrivesThroughIncrementalUpdates) {
+    const Case& c = GetParam();
+    if (!c.server->available())
+        GTEST_SKIP() << c.server->programs << " are needed (scripts/setup.sh installs them)";
+    const auto server = c.server->start({.width = 640, .height = 480, .password = "incremental"});
+    ASSERT_TRUE(server->Running());
+    TempDir dir;
+    viewer::FakeViewerHost host;
+    viewer::TCorvexVNCViewer viewer(host);
+    viewer.SetServer("127.0.0.1");
+    viewer.SetPort(server->Port());
+    viewer.SetPassword("incremental");
+    viewer.SetCodec(c.codec);
+    viewer.SetPixelFormat(c.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
+    viewer.SetFrameUpdateDelay(20);
+    viewer.SetRequestFreames(true);
+    bool closed = false;
+    viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer&) { closed = true; };
+    viewer.Connect();
+
+    Difference d;
+    ASSERT_TRUE(FrameCatchesUp(viewer, *server, dir, c.eightBit, d))
+        << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
+    const std::uint64_t updates = viewer.UpdatesCompleted();
+
+    // Draw: a coloured window appears, then a second one over it.
+    const auto first = StartXClient(
+        *server, {"xlogo", "-geometry", "250x180+30+40", "-bg", "#cc3311", "-fg", "#11ee44"});
+    ASSERT_TRUE(FrameCatchesUp(viewer, *server, dir, c.eightBit, d))
+        << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
+    const auto second = StartXClient(
+        *server, {"xlogo", "-geometry", "200x150+200+160", "-bg", "#2255aa", "-fg", "#ffffff"});
+    ASSERT_TRUE(FrameCatchesUp(viewer, *server, dir, c.eightBit, d))
+        << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
+    EXPECT_GT(viewer.UpdatesCompleted(), updates);
+    EXPECT_GT(viewer.UpdateRequestCount(), 1);
+    EXPECT_FALSE(closed);
+    viewer.OnConnectClose = nullptr;
+    viewer.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Xvnc, ViewerIncrementalE2ETest,
+                         ::testing::Values(Case{"raw", &XvncKind, viewer::vncRAW, false},
+                                           Case{"copyrect", &XvncKind, viewer::vncCopyRect, false},
+                                           Case{"hextile", &XvncKind, viewer::vncHextile, false},
+                                           Case{"rre", &XvncKind, viewer::vncRRE, false},
+                                           Case{"hextile_8bit", &XvncKind, viewer::vncHextile,
+                                                true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(X11vnc, ViewerIncrementalE2ETest,
+                         ::testing::Values(Case{"corre", &X11vncKind, viewer::vncCoRRE, false},
+                                           Case{"hextile", &X11vncKind, viewer::vncHextile, false},
+                                           Case{"rre", &X11vncKind, viewer::vncRRE, false},
+                                           Case{"raw", &X11vncKind, viewer::vncRAW, false},
+                                           Case{"corre_8bit", &X11vncKind, viewer::vncCoRRE, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvex::e2e
