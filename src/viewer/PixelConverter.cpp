@@ -1,7 +1,9 @@
 #include "viewer/PixelConverter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace corvex::viewer {
@@ -81,34 +83,45 @@ void PixelConverter::DrawPixelBlock(FrameBitmap& frame, const std::uint8_t* data
     const int count = right - left;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel_;
     const std::size_t skipBytes = static_cast<std::size_t>(left - x) * bytesPerPixel_;
+    // The format is looked at once per block; each row is converted by a loop of its own.
+    const auto eachRow = [&](auto convertRow) {
+        const std::uint8_t* src = data + static_cast<std::size_t>(top - y) * rowBytes + skipBytes;
+        for (int row = top; row < bottom; ++row, src += rowBytes) {
+            convertRow(frame.Row(row) + left, src);
+        }
+    };
     const std::uint32_t* table = storedTable_.data();
     const std::uint8_t rs = redShift_;
     const std::uint8_t gs = greenShift_;
     const std::uint8_t bs = blueShift_;
-    const bool plain32 = rs == 16 && gs == 8 && bs == 0;
-
-    for (int row = top; row < bottom; ++row) {
-        const std::uint8_t* src = data + static_cast<std::size_t>(row - y) * rowBytes + skipBytes;
-        std::uint32_t* dst = frame.Row(row) + left;
-        if (bpp == 8) {
+    if (bpp == 8) {
+        eachRow([=](std::uint32_t* dst, const std::uint8_t* src) {
             for (int i = 0; i < count; ++i) {
                 dst[i] = table[src[i]];
             }
-        } else if (bpp == 16) {
+        });
+    } else if (bpp == 16) {
+        eachRow([=](std::uint32_t* dst, const std::uint8_t* src) {
             for (int i = 0; i < count; ++i) {
                 dst[i] = table[Load16(src + 2 * i)];
             }
-        } else if (plain32) {
+        });
+    } else if (rs == 16 && gs == 8 && bs == 0 && std::endian::native == std::endian::little) {
+        // The stored layout itself: copy the row, then make every pixel opaque.
+        eachRow([=](std::uint32_t* dst, const std::uint8_t* src) {
+            std::memcpy(dst, src, static_cast<std::size_t>(count) * 4);
             for (int i = 0; i < count; ++i) {
-                dst[i] = 0xFF000000u | (Load32(src + 4 * i) & 0x00FFFFFFu);
+                dst[i] |= 0xFF000000u;
             }
-        } else {
+        });
+    } else {
+        eachRow([=](std::uint32_t* dst, const std::uint8_t* src) {
             for (int i = 0; i < count; ++i) {
                 const std::uint32_t v = Load32(src + 4 * i);
                 dst[i] = 0xFF000000u | (((v >> rs) & 0xFFu) << 16) | (((v >> gs) & 0xFFu) << 8) |
                          ((v >> bs) & 0xFFu);
             }
-        }
+        });
     }
 }
 
