@@ -52,6 +52,8 @@ bool TCorvexVNCViewer::Decodable(const viewer::PixelFormat& format) {
 
 void TCorvexVNCViewer::SetActiveFormat(const viewer::PixelFormat& format) {
     pixels_.SetFormat(format);
+    // What a waiting step needs may depend on the pixel size.
+    awaitedBytes_ = 0;
 }
 
 void TCorvexVNCViewer::SendPixelFormat8Bit() {

@@ -98,6 +98,7 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t) {
     frameWidth_ = 0;
     frameHeight_ = 0;
     recvBuffer_.Clear();
+    awaitedBytes_ = 0;
     skipRemaining_ = 0;
     decoder_ = nullptr;
     decoderStatus_.clear();

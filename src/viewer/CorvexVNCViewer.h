@@ -269,7 +269,10 @@ private:
     std::uint64_t skipRemaining_ = 0; // bytes still to drop in msSkipBytes
     int updateRequestCount_ = 0;
     std::uint64_t updatesCompleted_ = 0;
-    int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
+    int lastChunkSize_ = 0; // bytes the socket delivered in the current data event
+    // While a rectangle's step waits: the buffered byte count it needs; nothing can go on
+    // with fewer, so data events stop short of the reception loop until then.
+    std::uint64_t awaitedBytes_ = 0;
     std::uint64_t closeCount_ = 0; // sessions closed so far
 
     // Input forwarding state (kept by CorvexVNCViewerInput.cpp).

@@ -1,6 +1,5 @@
 #include "viewer/ReceiveBuffer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,31 +9,25 @@ ReceiveBuffer::ReceiveBuffer()
     : storage_(std::make_unique_for_overwrite<std::uint8_t[]>(InitialCapacity)),
       capacity_(InitialCapacity) {}
 
-std::uint8_t* ReceiveBuffer::PrepareWrite(std::size_t n) {
-    if (capacity_ - writePos_ < n) {
-        const std::size_t unread = RecvCount();
-        if (readPos_ >= unread && capacity_ - unread >= n) {
-            // Few unread bytes behind many consumed ones: moving them is cheaper than
-            // growing, and costs no more than the room it wins.
-            std::memmove(storage_.get(), storage_.get() + readPos_, unread);
-        } else {
-            std::size_t capacity = capacity_;
-            while (capacity - unread < n) {
-                capacity *= 2;
-            }
-            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-            std::memcpy(grown.get(), storage_.get() + readPos_, unread);
-            storage_ = std::move(grown);
-            capacity_ = capacity;
+std::uint8_t* ReceiveBuffer::MakeRoom(std::size_t n) {
+    const std::size_t unread = RecvCount();
+    if (readPos_ >= unread && capacity_ - unread >= n) {
+        // Few unread bytes behind many consumed ones: moving them is cheaper than
+        // growing, and costs no more than the room it wins.
+        std::memmove(storage_.get(), storage_.get() + readPos_, unread);
+    } else {
+        std::size_t capacity = capacity_;
+        while (capacity - unread < n) {
+            capacity *= 2;
         }
-        readPos_ = 0;
-        writePos_ = unread;
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        std::memcpy(grown.get(), storage_.get() + readPos_, unread);
+        storage_ = std::move(grown);
+        capacity_ = capacity;
     }
+    readPos_ = 0;
+    writePos_ = unread;
     return storage_.get() + writePos_;
-}
-
-void ReceiveBuffer::Commit(std::size_t n) {
-    writePos_ += std::min(n, capacity_ - writePos_);
 }
 
 bool ReceiveBuffer::ReadBytes(void* dest, std::size_t n) {
@@ -57,13 +50,6 @@ bool ReceiveBuffer::PeekBytes(void* dest, std::size_t n) const {
 
 bool ReceiveBuffer::PeekByte(std::uint8_t& dest) const {
     return PeekBytes(&dest, 1);
-}
-
-void ReceiveBuffer::Consume(std::size_t n) {
-    readPos_ += std::min(n, RecvCount());
-    if (readPos_ == writePos_) {
-        Clear();
-    }
 }
 
 } // namespace corvex::viewer

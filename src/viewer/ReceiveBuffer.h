@@ -16,8 +16,12 @@ public:
     ReceiveBuffer();
 
     // Room for at least n more bytes at the back; call Commit with what was written there.
-    std::uint8_t* PrepareWrite(std::size_t n);
-    void Commit(std::size_t n);
+    std::uint8_t* PrepareWrite(std::size_t n) {
+        return n <= capacity_ - writePos_ ? storage_.get() + writePos_ : MakeRoom(n);
+    }
+    void Commit(std::size_t n) {
+        writePos_ += n < capacity_ - writePos_ ? n : capacity_ - writePos_;
+    }
 
     std::size_t RecvCount() const { return writePos_ - readPos_; }
     std::size_t RecvReadPos() const { return readPos_; }
@@ -31,11 +35,19 @@ public:
     // Unread bytes in place, for decoders that convert straight from the buffer.
     const std::uint8_t* Data() const { return storage_.get() + readPos_; }
     // Drop n unread bytes (n <= RecvCount()).
-    void Consume(std::size_t n);
+    void Consume(std::size_t n) {
+        readPos_ += n < RecvCount() ? n : RecvCount();
+        if (readPos_ == writePos_) {
+            Clear();
+        }
+    }
     // Drop everything buffered.
     void Clear() { readPos_ = writePos_ = 0; }
 
 private:
+    // PrepareWrite when the room at the back is too small.
+    std::uint8_t* MakeRoom(std::size_t n);
+
     std::unique_ptr<std::uint8_t[]> storage_;
     std::size_t capacity_;
     std::size_t readPos_ = 0;

@@ -52,10 +52,12 @@ void TCorvexVNCViewer::SocketDataAvailable(std::uint16_t error) {
         return;
     recvBuffer_.Commit(static_cast<std::size_t>(received));
     lastChunkSize_ = received;
-    ProcessReceived();
+    if (recvBuffer_.RecvCount() >= awaitedBytes_)
+        ProcessReceived();
 }
 
 void TCorvexVNCViewer::ProcessReceived() {
+    awaitedBytes_ = 0;
     for (;;) {
         bool goOn = false;
         if (sessionState_ >= vsProtocolVersion && sessionState_ <= vsDesktopName)
@@ -187,23 +189,21 @@ bool TCorvexVNCViewer::ReadRectData() {
         return StillOpen(generation);
     }
     DecodeContext ctx{recvBuffer_, *frameBitmap_, pixels_, decoderStatusSink_};
-    const DecodeStep step = decoder_->Decode(ctx);
+    const DecodeStep step = decoder_->DecodeBuffered(ctx);
     RaiseDecoderStatus();
     if (!StillOpen(generation))
         return false;
-    switch (step) {
-    case NeedMoreData:
+    if (step == NeedMoreData) {
+        awaitedBytes_ = ctx.awaited;
         return false;
-    case Progress:
-        return true;
-    case RectDone:
-        break;
     }
     FinishRect();
     return StillOpen(generation);
 }
 
 void TCorvexVNCViewer::RaiseDecoderStatus() {
+    if (decoderStatus_.empty())
+        return;
     const std::uint64_t generation = closeCount_;
     std::vector<std::string> lines;
     lines.swap(decoderStatus_);

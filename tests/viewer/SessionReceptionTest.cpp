@@ -256,5 +256,25 @@ TEST(SessionReceptionTest, RawRectangleWaitsForAllItsBytes) {
     EXPECT_EQ(s.viewer.RecvBuffer().RecvWritePos(), 0u);
 }
 
+// The bytes a waiting rectangle needs follow the pixel format in force: after a switch to
+// 8 bits per pixel, four bytes complete a 4 x 1 Raw rectangle begun at 32.
+TEST(SessionReceptionTest, WaitingRawRectangleFollowsAPixelFormatSwitch) {
+    ScriptedSession s;
+    ASSERT_TRUE(s.StartRunning(5, 1, Format32()));
+    Bytes stream = UpdateHeader(1);
+    PutBytes(stream, RectHeader(0, 0, 4, 1, 0));
+    PutBytes(stream, {0xFF, 0x5A, 0xFF});
+    ASSERT_TRUE(s.Deliver(stream));
+    EXPECT_EQ(s.viewer.MsgState(), msRectData);
+    s.viewer.SetPixelFormat(VNC8Bit);
+    ASSERT_TRUE(s.Deliver({0x01}));
+    EXPECT_EQ(s.viewer.MsgState(), msMessageType);
+    const FrameBitmap& f = *s.viewer.Frame();
+    EXPECT_EQ(f.GetPixel(0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(f.GetPixel(1, 0), 0x00556D48u);
+    EXPECT_EQ(f.GetPixel(3, 0), 0x00000024u);
+    EXPECT_EQ(f.GetPixel(4, 0), 0u);
+}
+
 } // namespace
 } // namespace corvex::viewer::test

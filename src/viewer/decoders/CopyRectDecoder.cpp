@@ -10,6 +10,7 @@ namespace corvex::viewer {
 DecodeStep CopyRectDecoder::Decode(DecodeContext& ctx) {
     std::uint8_t source[4];
     if (!ctx.in.ReadBytes(source, sizeof source)) {
+        ctx.awaited = sizeof source;
         return NeedMoreData;
     }
     const int srcX = ReadU16(source);

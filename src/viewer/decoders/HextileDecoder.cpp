@@ -21,9 +21,21 @@ void HextileDecoder::Begin(const RectHeader& rect) {
 }
 
 DecodeStep HextileDecoder::Decode(DecodeContext& ctx) {
+    return empty_ ? RectDone : Step(ctx); // an empty rectangle has no tiles on the wire
+}
+
+DecodeStep HextileDecoder::DecodeBuffered(DecodeContext& ctx) {
     if (empty_) {
-        return RectDone; // no tiles on the wire
+        return RectDone;
     }
+    DecodeStep step = Step(ctx);
+    while (step == Progress) {
+        step = Step(ctx);
+    }
+    return step;
+}
+
+DecodeStep HextileDecoder::Step(DecodeContext& ctx) {
     switch (hextileState_) {
     case 0:
         return DecodeMask(ctx);
@@ -36,6 +48,7 @@ DecodeStep HextileDecoder::Decode(DecodeContext& ctx) {
 
 DecodeStep HextileDecoder::DecodeMask(DecodeContext& ctx) {
     if (!ctx.in.ReadBytes(&hextileMask_, 1)) {
+        ctx.awaited = 1;
         return NeedMoreData;
     }
     hextileState_ = 1;
@@ -50,6 +63,7 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
     if (hextileMask_ & Raw) {
         const std::size_t size = static_cast<std::size_t>(tileW_) * tileH_ * bpp;
         if (ctx.in.RecvCount() < size) {
+            ctx.awaited = size;
             return NeedMoreData;
         }
         ctx.pixels.DrawPixelBlock(ctx.frame, ctx.in.Data(), tileX_, tileY_, tileW_, tileH_);
@@ -63,6 +77,7 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
     const bool subrects = hextileMask_ & AnySubrects;
     const std::size_t needed = (background ? bpp : 0) + (foreground ? bpp : 0) + (subrects ? 1 : 0);
     if (ctx.in.RecvCount() < needed) {
+        ctx.awaited = needed;
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();
@@ -89,6 +104,7 @@ DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
     const bool coloured = hextileMask_ & SubrectsColoured;
     const std::size_t needed = ((coloured ? bpp : 0) + 2) * hextileSubrects_;
     if (ctx.in.RecvCount() < needed) {
+        ctx.awaited = needed;
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();

@@ -7,9 +7,10 @@
 namespace corvex::viewer {
 
 // Hextile (encoding 5): 16 x 16 tiles, row by row, each raw pixels or a background with
-// solid sub-rectangles. One step per call: the subencoding mask, the tile body, the
-// sub-rectangles; a step is taken only when all its bytes are buffered. The background
-// and foreground colours persist for the decoder's life, across tiles and rectangles.
+// solid sub-rectangles. Three steps per tile: the subencoding mask, the tile body, the
+// sub-rectangles; a step is taken only when all its bytes are buffered. Decode takes one
+// step per call, DecodeBuffered all that are buffered. The background and foreground
+// colours persist for the decoder's life, across tiles and rectangles.
 class HextileDecoder final : public RectDecoder {
 public:
     // Subencoding mask bits.
@@ -21,6 +22,7 @@ public:
 
     void Begin(const RectHeader& rect) override;
     DecodeStep Decode(DecodeContext& ctx) override;
+    DecodeStep DecodeBuffered(DecodeContext& ctx) override;
 
     int TileX() const { return tileX_; }
     int TileY() const { return tileY_; }
@@ -35,6 +37,7 @@ public:
     std::uint32_t HextileForeground() const { return hextileForeground_; }
 
 private:
+    DecodeStep Step(DecodeContext& ctx);
     DecodeStep DecodeMask(DecodeContext& ctx);
     DecodeStep DecodeTileBody(DecodeContext& ctx);
     DecodeStep DecodeSubrects(DecodeContext& ctx);

@@ -17,6 +17,7 @@ std::uint64_t RawDecoder::RawDataSize(int bitsPerPixel, int w, int h) {
 DecodeStep RawDecoder::Decode(DecodeContext& ctx) {
     const std::uint64_t size = RawDataSize(ctx.pixels.Format().bitsPerPixel, rect_.w, rect_.h);
     if (ctx.in.RecvCount() < size) {
+        ctx.awaited = size;
         return NeedMoreData;
     }
     ctx.pixels.DrawPixelBlock(ctx.frame, ctx.in.Data(), rect_.x, rect_.y, rect_.w, rect_.h);

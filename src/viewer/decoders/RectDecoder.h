@@ -26,6 +26,8 @@ struct DecodeContext {
     const PixelConverter& pixels;
     // Status lines (CopyRect reports its source).
     const std::function<void(const std::string&)>& status;
+    // Set with NeedMoreData: the buffered byte count the waiting step needs.
+    std::uint64_t awaited = 0;
 };
 
 // Result of one decoding step.
@@ -36,13 +38,22 @@ enum DecodeStep : int {
 };
 
 // One decoder per encoding. Begin is called at every rectangle header of its encoding,
-// then Decode until it returns RectDone. Decoders read only through the receive buffer,
-// all-or-nothing per step, and never touch anything outside the frame bitmap.
+// then Decode (one step) or DecodeBuffered (every step the buffer allows) until it returns
+// RectDone. Decoders read only through the receive buffer, all-or-nothing per step, and
+// never touch anything outside the frame bitmap.
 class RectDecoder {
 public:
     virtual ~RectDecoder() = default;
     virtual void Begin(const RectHeader& rect) = 0;
     virtual DecodeStep Decode(DecodeContext& ctx) = 0;
+    // Steps until one waits for data or the rectangle is complete: never Progress.
+    virtual DecodeStep DecodeBuffered(DecodeContext& ctx) {
+        DecodeStep step = Decode(ctx);
+        while (step == Progress) {
+            step = Decode(ctx);
+        }
+        return step;
+    }
 };
 
 } // namespace corvex::viewer

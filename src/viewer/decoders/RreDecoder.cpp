@@ -18,6 +18,7 @@ DecodeStep RreDecoder::Decode(DecodeContext& ctx) {
 DecodeStep RreDecoder::DecodeHeader(DecodeContext& ctx) {
     const std::size_t bpp = ctx.pixels.BytesPerPixel();
     if (ctx.in.RecvCount() < 4 + bpp) {
+        ctx.awaited = 4 + bpp;
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();
@@ -38,6 +39,7 @@ DecodeStep RreDecoder::DecodeSubrects(DecodeContext& ctx) {
     const std::uint64_t each = bpp + (wide ? 8 : 4);
     const std::uint64_t needed = each * rreSubrectCount_;
     if (ctx.in.RecvCount() < needed) {
+        ctx.awaited = needed;
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();
