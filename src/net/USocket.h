@@ -139,7 +139,8 @@ public:
     const std::string& DnsResult() const { return dnsResult_; }
     const std::vector<std::string>& DnsResultList() const { return dnsResultList_; }
     TSocketState State() const { return state_; }
-    int ReadCount() const { return readCount_; }
+    // A 32-bit count that wraps after 4 GiB instead of overflowing.
+    int ReadCount() const { return static_cast<int>(readCount_); }
     // Bytes waiting to be read; -1 when the query fails (the failure is reported too).
     virtual int RcvdCount();
     int LastError() const { return lastError_; }
@@ -282,7 +283,7 @@ protected:
     TSocket socketHandle_ = INVALID_SOCKET;
     TSocketState state_ = wsClosed;
     int lastError_ = 0;
-    int readCount_ = 0;
+    std::uint32_t readCount_ = 0;
     bool closedReported_ = false;
     bool queueDrained_ = true;
     bool paused_ = false;

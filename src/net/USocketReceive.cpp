@@ -50,7 +50,7 @@ int TCustomUSocket::Receive(void* buffer, int size) {
     if (received < 0)
         lastError_ = ws::WSAGetLastError();
     else
-        readCount_ += received;
+        readCount_ += static_cast<std::uint32_t>(received);
     return received;
 }
 
@@ -89,7 +89,7 @@ int TCustomUSocket::ReceiveFrom(void* buffer, int size, SockAddrIn& from, int& f
     if (received < 0)
         lastError_ = ws::WSAGetLastError();
     else
-        readCount_ += received;
+        readCount_ += static_cast<std::uint32_t>(received);
     return received;
 }
 
