@@ -11,7 +11,15 @@ ReceiveBuffer::ReceiveBuffer()
 
 std::uint8_t* ReceiveBuffer::MakeRoom(std::size_t n) {
     const std::size_t unread = RecvCount();
-    if (readPos_ >= unread && capacity_ - unread >= n) {
+    if (n <= capacity_ - writePos_) {
+        // Read far enough: move the unread bytes to the front when they are few next to the
+        // consumed ones; otherwise look again once more has been taken.
+        if (unread > readPos_ / 8) {
+            compactFrom_ = readPos_ + 1;
+            return storage_.get() + writePos_;
+        }
+        std::memmove(storage_.get(), storage_.get() + readPos_, unread);
+    } else if (readPos_ >= unread && capacity_ - unread >= n) {
         // Few unread bytes behind many consumed ones: moving them is cheaper than
         // growing, and costs no more than the room it wins.
         std::memmove(storage_.get(), storage_.get() + readPos_, unread);
@@ -27,6 +35,7 @@ std::uint8_t* ReceiveBuffer::MakeRoom(std::size_t n) {
     }
     readPos_ = 0;
     writePos_ = unread;
+    compactFrom_ = CompactAfter;
     return storage_.get() + writePos_;
 }
 

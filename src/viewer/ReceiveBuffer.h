@@ -9,15 +9,19 @@ namespace corvex::viewer {
 // The control's receive buffer: bytes arrive at the back in chunks and are taken from the
 // front all-or-nothing. When a chunk would not fit, unread bytes move to the front or the
 // buffer grows, so any message can be buffered whole and nothing is written past the end.
+// Once the read position passes CompactAfter, a few unread bytes move to the front early,
+// so the stream keeps to the first part of the storage.
 class ReceiveBuffer {
 public:
     static constexpr std::size_t InitialCapacity = 6553404;
+    static constexpr std::size_t CompactAfter = 64 * 1024;
 
     ReceiveBuffer();
 
     // Room for at least n more bytes at the back; call Commit with what was written there.
     std::uint8_t* PrepareWrite(std::size_t n) {
-        return n <= capacity_ - writePos_ ? storage_.get() + writePos_ : MakeRoom(n);
+        return readPos_ < compactFrom_ && n <= capacity_ - writePos_ ? storage_.get() + writePos_
+                                                                     : MakeRoom(n);
     }
     void Commit(std::size_t n) {
         writePos_ += n < capacity_ - writePos_ ? n : capacity_ - writePos_;
@@ -42,7 +46,10 @@ public:
         }
     }
     // Drop everything buffered.
-    void Clear() { readPos_ = writePos_ = 0; }
+    void Clear() {
+        readPos_ = writePos_ = 0;
+        compactFrom_ = CompactAfter;
+    }
 
 private:
     // PrepareWrite when the room at the back is too small.
@@ -52,6 +59,8 @@ private:
     std::size_t capacity_;
     std::size_t readPos_ = 0;
     std::size_t writePos_ = 0;
+    // MakeRoom looks at the unread bytes again once the read position reaches this.
+    std::size_t compactFrom_ = CompactAfter;
 };
 
 constexpr std::uint16_t Swap16(std::uint16_t v) {

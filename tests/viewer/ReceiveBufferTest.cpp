@@ -112,6 +112,35 @@ TEST(ReceiveBufferTest, MovesFewUnreadBytesToTheFrontWhenTheEndIsReached) {
     EXPECT_TRUE(HoldsStream(buffer, written - 100));
 }
 
+// Past CompactAfter consumed bytes, a few unread ones move to the front at the next write;
+// many unread ones stay until enough of them are taken.
+TEST(ReceiveBufferTest, MovesFewUnreadBytesToTheFrontOnceReadFarEnough) {
+    ReceiveBuffer buffer;
+    const std::size_t far = ReceiveBuffer::CompactAfter;
+    Append(buffer, 0, far + 100);
+    const std::uint8_t* front = buffer.Data();
+    buffer.Consume(far);
+    Append(buffer, far + 100, 256);
+    EXPECT_EQ(buffer.RecvReadPos(), 0u);
+    EXPECT_EQ(buffer.RecvWritePos(), 356u);
+    EXPECT_EQ(buffer.Data(), front);
+    EXPECT_TRUE(HoldsStream(buffer, far));
+
+    std::size_t written = far + 356;
+    Append(buffer, written, 2 * far);
+    written += 2 * far;
+    buffer.Consume(far);
+    Append(buffer, written, 256);
+    written += 256;
+    EXPECT_EQ(buffer.RecvReadPos(), far) << "the unread part is too large to move yet";
+    buffer.Consume(buffer.RecvCount() - 10);
+    Append(buffer, written, 256);
+    written += 256;
+    EXPECT_EQ(buffer.RecvReadPos(), 0u);
+    EXPECT_EQ(buffer.RecvWritePos(), 266u);
+    EXPECT_TRUE(HoldsStream(buffer, written - 266));
+}
+
 TEST(ReceiveBufferTest, CommitNeverPassesThePreparedRoom) {
     ReceiveBuffer buffer;
     buffer.PrepareWrite(16);
