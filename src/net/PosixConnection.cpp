@@ -208,32 +208,33 @@ int shutdown(TSocket s, int how) {
     return 0;
 }
 
-int getsockname(TSocket s, SockAddr* name, int* namelen) {
+namespace {
+
+// getsockname/getpeername: ask the system for one of the socket's addresses.
+using AddressQuery = int (*)(int fd, sockaddr* address, socklen_t* length);
+
+int QueryAddress(TSocket s, SockAddr* name, int* namelen, AddressQuery query) {
     const auto socket = UseSocket(s);
     if (!socket) {
         return SOCKET_ERROR;
     }
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(socket->fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (query(socket->fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return FailFromErrno();
     }
     const int error = FromSockaddr(address, name, namelen);
     return error == 0 ? 0 : Fail(error);
 }
 
+} // namespace
+
+int getsockname(TSocket s, SockAddr* name, int* namelen) {
+    return QueryAddress(s, name, namelen, ::getsockname);
+}
+
 int getpeername(TSocket s, SockAddr* name, int* namelen) {
-    const auto socket = UseSocket(s);
-    if (!socket) {
-        return SOCKET_ERROR;
-    }
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(socket->fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return FailFromErrno();
-    }
-    const int error = FromSockaddr(address, name, namelen);
-    return error == 0 ? 0 : Fail(error);
+    return QueryAddress(s, name, namelen, ::getpeername);
 }
 
 int WSAAsyncSelect(TSocket s, TWindow window, std::uint32_t msg, long events) {
