@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPixelFormats.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
@@ -24,34 +25,6 @@ namespace corvex::viewer::test {
 // Colour value as the decoders produce it: red low.
 constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return r | (g << 8) | (b << 16);
-}
-
-// 32 bits per pixel, red at 16, green at 8, blue at 0 (what most servers send).
-inline PixelFormat Format32() {
-    PixelFormat f;
-    f.bitsPerPixel = 32;
-    f.depth = 24;
-    f.trueColour = 1;
-    f.redMax = f.greenMax = f.blueMax = 255;
-    f.redShift = 16;
-    f.greenShift = 8;
-    f.blueShift = 0;
-    return f;
-}
-
-// 16 bits per pixel, 5-6-5.
-inline PixelFormat Format16() {
-    PixelFormat f;
-    f.bitsPerPixel = 16;
-    f.depth = 16;
-    f.trueColour = 1;
-    f.redMax = 31;
-    f.greenMax = 63;
-    f.blueMax = 31;
-    f.redShift = 11;
-    f.greenShift = 5;
-    f.blueShift = 0;
-    return f;
 }
 
 // Pixel value of Format32() for a colour.

@@ -119,32 +119,6 @@ std::vector<std::string> ScriptedSession::StatusLines() const {
     return lines;
 }
 
-PixelFormat Format32() {
-    PixelFormat f;
-    f.bitsPerPixel = 32;
-    f.depth = 24;
-    f.trueColour = 1;
-    f.redMax = f.greenMax = f.blueMax = 255;
-    f.redShift = 16;
-    f.greenShift = 8;
-    f.blueShift = 0;
-    return f;
-}
-
-PixelFormat Format16() {
-    PixelFormat f;
-    f.bitsPerPixel = 16;
-    f.depth = 16;
-    f.trueColour = 1;
-    f.redMax = 31;
-    f.greenMax = 63;
-    f.blueMax = 31;
-    f.redShift = 11;
-    f.greenShift = 5;
-    f.blueShift = 0;
-    return f;
-}
-
 Bytes ServerVersion(const char* version) {
     Bytes out;
     PutText(out, version);

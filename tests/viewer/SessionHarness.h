@@ -2,6 +2,7 @@
 
 #include "FakeViewerHost.h"
 #include "SessionPeer.h"
+#include "TestPixelFormats.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/PixelFormat.h"
 
@@ -63,8 +64,6 @@ private:
 };
 
 // Server-side pieces.
-PixelFormat Format32(); // 32 bpp, depth 24, red at 16, green at 8, blue at 0
-PixelFormat Format16(); // 16 bpp 5-6-5, red at 11
 Bytes ServerVersion(const char* version = "RFB 003.008\n");
 Bytes ServerInit(int width, int height, const PixelFormat& format, const std::string& name);
 // Version, security type None, ServerInit and name.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "viewer/PixelFormat.h"
+
+namespace corvex::viewer::test {
+
+// 32 bits per pixel, depth 24, red at 16, green at 8, blue at 0 (what most servers send).
+inline PixelFormat Format32() {
+    PixelFormat f;
+    f.bitsPerPixel = 32;
+    f.depth = 24;
+    f.trueColour = 1;
+    f.redMax = f.greenMax = f.blueMax = 255;
+    f.redShift = 16;
+    f.greenShift = 8;
+    f.blueShift = 0;
+    return f;
+}
+
+// 16 bits per pixel, 5-6-5, red at 11.
+inline PixelFormat Format16() {
+    PixelFormat f;
+    f.bitsPerPixel = 16;
+    f.depth = 16;
+    f.trueColour = 1;
+    f.redMax = 31;
+    f.greenMax = 63;
+    f.blueMax = 31;
+    f.redShift = 11;
+    f.greenShift = 5;
+    f.blueShift = 0;
+    return f;
+}
+
+} // namespace corvex::viewer::test
