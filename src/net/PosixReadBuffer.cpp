@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
+#include <sys/socket.h>
 
 namespace corvex::net::posix {
 
-ssize_t PosixReadBuffer::Fill(int fd) {
+ssize_t PosixReadBuffer::Fill(int fd, int flags) {
     if (!data_) {
         data_ = std::make_unique<char[]>(kCapacity);
     }
@@ -21,7 +21,7 @@ ssize_t PosixReadBuffer::Fill(int fd) {
     }
     ssize_t got;
     do {
-        got = ::read(fd, data_.get() + end_, kCapacity - end_);
+        got = ::recv(fd, data_.get() + end_, kCapacity - end_, flags);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
         end_ += static_cast<std::size_t>(got);

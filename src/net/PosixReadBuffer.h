@@ -16,8 +16,9 @@ public:
 
     std::size_t Size() const { return end_ - begin_; }
     std::size_t Room() const { return kCapacity - Size(); }
-    // One read(2) into the free room: its result (errno set when negative).
-    ssize_t Fill(int fd);
+    // One recv(2) into the free room with the given flags: its result (errno set when
+    // negative).
+    ssize_t Fill(int fd, int flags);
     // Copies up to len bytes to out; removes them unless peek. Returns the count copied.
     std::size_t Copy(char* out, std::size_t len, bool peek) {
         const std::size_t count = std::min(len, Size());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <sys/socket.h>
 #include <vector>
 
 namespace corvex::net::posix {
@@ -21,8 +22,10 @@ struct PosixSocket {
     // Takes note of what a read of the descriptor returned (errno set when negative): 0 is
     // the peer's end, a failure other than would-block ends the stream with its error.
     void NoteRead(ssize_t got);
-    // One read ahead into the input buffer.
-    void ReadAhead() { NoteRead(input.Fill(fd.get())); }
+    // One read ahead into the input buffer; a blocking socket waits for bytes.
+    void ReadAhead() { NoteRead(input.Fill(fd.get(), 0)); }
+    // One read ahead of what has arrived, without waiting even on a blocking socket.
+    void ReadAheadArrived() { NoteRead(input.Fill(fd.get(), MSG_DONTWAIT)); }
 
     UniqueFd fd;
     const int type; // SOCK_STREAM_, SOCK_DGRAM_ or SOCK_RAW_

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -169,17 +168,25 @@ int Transmit(PosixSocket& socket, const char* buf, int len, int flags, const soc
     return static_cast<int>(sent);
 }
 
-// What the kernel holds for one recv, when the read-ahead is empty.
-int KernelWaiting(const PosixSocket& socket, std::uint32_t* argp) {
-    std::size_t waiting = 0;
-    if (!socket.listening && (!socket.IsStream() || socket.connected)) {
-        int kernel = 0;
-        if (::ioctl(socket.fd.get(), FIONREAD, &kernel) != 0) {
-            return FailFromErrno();
-        }
-        waiting = static_cast<std::size_t>(std::max(kernel, 0));
+// What one recv of a datagram socket can return: the size of the next datagram.
+int DatagramWaiting(const PosixSocket& socket, std::uint32_t* argp) {
+    int kernel = 0;
+    if (::ioctl(socket.fd.get(), FIONREAD, &kernel) != 0) {
+        return FailFromErrno();
     }
-    *argp = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, UINT32_MAX));
+    *argp = static_cast<std::uint32_t>(std::max(kernel, 0));
+    return 0;
+}
+
+// What one recv of a stream socket can return: its read-ahead. An empty read-ahead of a
+// connected socket first takes what has arrived, one system call where asking the kernel's
+// count and then reading would be two.
+int StreamWaiting(PosixSocket& socket, std::uint32_t* argp) {
+    if (socket.input.Size() == 0 && socket.connected && !socket.eof) {
+        socket.ReadAheadArrived();
+        Reevaluate(socket);
+    }
+    *argp = static_cast<std::uint32_t>(socket.input.Size());
     return 0;
 }
 
@@ -254,14 +261,7 @@ int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
         return Fail(WSAEFAULT);
     }
     if (cmd == FIONREAD_) {
-        // What one recv can return: the read-ahead while it holds bytes (no system call on
-        // the hot path of a receive loop), otherwise the kernel's count.
-        const std::size_t buffered = socket->input.Size();
-        if (buffered == 0) {
-            return KernelWaiting(*socket, argp);
-        }
-        *argp = static_cast<std::uint32_t>(std::min<std::size_t>(buffered, UINT32_MAX));
-        return 0;
+        return socket->IsStream() ? StreamWaiting(*socket, argp) : DatagramWaiting(*socket, argp);
     }
     if (cmd == FIONBIO_) {
         return SetNonBlocking(*socket, *argp != 0);

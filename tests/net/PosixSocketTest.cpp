@@ -384,9 +384,17 @@ TEST_F(PosixSocketTest, BlockingConnectBeforeAnySelection) {
     const SockAddrIn address = Loopback(listener.Port());
     ASSERT_EQ(ws::connect(s, AsSockAddr(address), sizeof address), 0);
     RawFd peer = listener.Accept();
-    peer.Write("abc");
+    EXPECT_EQ(Waiting(s), 0u) << "counting never waits, also on a blocking socket";
+    peer.Write("ab");
+    ASSERT_TRUE(RunUntil([&] { return Waiting(s) == 2; }));
     char buf[3];
+    EXPECT_EQ(ws::recv(s, buf, sizeof buf, 0), 2);
+    EXPECT_EQ(Waiting(s), 0u);
+    peer.Write("abc");
     EXPECT_EQ(ws::recv(s, buf, sizeof buf, 0), 3) << "a blocking read waits for the data";
+    peer.Close();
+    EXPECT_EQ(ws::recv(s, buf, sizeof buf, 0), 0);
+    EXPECT_EQ(Waiting(s), 0u) << "after the peer's end";
 
     const TSocket refused = Open();
     const SockAddrIn nobody = Loopback(UnusedPort());
