@@ -178,13 +178,22 @@ int DatagramWaiting(const PosixSocket& socket, std::uint32_t* argp) {
     return 0;
 }
 
+// Whether bytes just read ahead leave the notifier nothing to do: an FD_READ check waits in
+// the queue, or an FD_READ was delivered and the next read re-enables it. The loop may then
+// go on watching for input while the read-ahead is full; the next readiness corrects that.
+bool NothingDueAfterFill(const PosixSocket& socket) {
+    return !socket.eof && (socket.readQueued || socket.readPending);
+}
+
 // What one recv of a stream socket can return: its read-ahead. An empty read-ahead of a
 // connected socket first takes what has arrived, one system call where asking the kernel's
 // count and then reading would be two.
 int StreamWaiting(PosixSocket& socket, std::uint32_t* argp) {
     if (socket.input.Size() == 0 && socket.connected && !socket.eof) {
         socket.ReadAheadArrived();
-        Reevaluate(socket);
+        if (!NothingDueAfterFill(socket)) {
+            Reevaluate(socket);
+        }
     }
     *argp = static_cast<std::uint32_t>(socket.input.Size());
     return 0;
