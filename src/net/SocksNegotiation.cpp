@@ -43,12 +43,6 @@ void TCustomSocksUSocket::StartNegotiation() {
     SendToProxy(socks::Greeting(socksAuthNumber_));
 }
 
-bool TCustomSocksUSocket::DoDataAvailable(std::uint16_t error) {
-    if (!SocksNegotiating())
-        return TCustomUSocket::DoDataAvailable(error);
-    return HandleReply(error);
-}
-
 bool TCustomSocksUSocket::HandleReply(std::uint16_t error) {
     if (error != 0) {
         SocksFail(error, "data receive error");

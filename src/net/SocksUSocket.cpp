@@ -130,12 +130,6 @@ int TCustomSocksUSocket::RcvdCount() {
     return TCustomUSocket::RcvdCount();
 }
 
-int TCustomSocksUSocket::RecvRaw(void* buffer, int size, int flags) {
-    if (socksLeftoverCount_ <= 0 || size <= 0)
-        return TCustomUSocket::RecvRaw(buffer, size, flags);
-    return TakeLeftover(buffer, size);
-}
-
 int TCustomSocksUSocket::TakeLeftover(void* buffer, int size) {
     const int count = std::min(size, socksLeftoverCount_);
     std::memcpy(buffer, socksReplyBuf_.data() + socksLeftoverPos_, static_cast<std::size_t>(count));

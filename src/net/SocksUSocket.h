@@ -66,10 +66,19 @@ public:
 
 protected:
     void ResetDefaults() override;
-    bool DoDataAvailable(std::uint16_t error) override;
+    // Without a proxy both hand straight on to the core, inline in the layers above.
+    bool DoDataAvailable(std::uint16_t error) override {
+        if (!SocksNegotiating())
+            return TCustomUSocket::DoDataAvailable(error);
+        return HandleReply(error);
+    }
+    int RecvRaw(void* buffer, int size, int flags) override {
+        if (socksLeftoverCount_ <= 0 || size <= 0)
+            return TCustomUSocket::RecvRaw(buffer, size, flags);
+        return TakeLeftover(buffer, size);
+    }
     void DoSessionConnected(std::uint16_t error) override;
     void DoSessionClosed(std::uint16_t error) override;
-    int RecvRaw(void* buffer, int size, int flags) override;
 
     virtual void DoSocksConnected(std::uint16_t error);
     virtual void DoSocksError(int error, const std::string& msg);
@@ -93,7 +102,8 @@ private:
     bool Socks4() const { return socksLevel_.front() == '4'; }
 
     // Out of line, so that without a proxy a data notification or a read is a test and a
-    // jump. The proxy's reply during the negotiation, in place of a data notification.
+    // call of the core. The proxy's reply during the negotiation, in place of a data
+    // notification.
     [[gnu::noinline]] bool HandleReply(std::uint16_t error);
     // Hands out application data that came with the proxy's last reply.
     [[gnu::noinline]] int TakeLeftover(void* buffer, int size);

@@ -176,13 +176,6 @@ void TCustomUSocket::SetState(TSocketState newState) {
     DoChangeState(oldState, newState);
 }
 
-bool TCustomUSocket::DoDataAvailable(std::uint16_t error) {
-    if (!OnDataAvailable)
-        return false;
-    OnDataAvailable(*this, error);
-    return true;
-}
-
 void TCustomUSocket::DoSessionAvailable(std::uint16_t error) {
     if (OnSessionAvailable)
         OnSessionAvailable(*this, error);

@@ -239,7 +239,12 @@ protected:
     virtual void HandleBgException(const std::exception& e);
 
     // Raise the events. DoDataAvailable returns whether a handler took the data.
-    virtual bool DoDataAvailable(std::uint16_t error);
+    virtual bool DoDataAvailable(std::uint16_t error) {
+        if (!OnDataAvailable)
+            return false;
+        OnDataAvailable(*this, error);
+        return true;
+    }
     virtual void DoSessionAvailable(std::uint16_t error);
     virtual void DoSessionConnected(std::uint16_t error);
     virtual void DoSessionClosed(std::uint16_t error);
@@ -249,7 +254,9 @@ protected:
     virtual void DoDnsLookupDone(std::uint16_t error);
     virtual void DoError();
 
-    virtual int RecvRaw(void* buffer, int size, int flags);
+    virtual int RecvRaw(void* buffer, int size, int flags) {
+        return ws::recv(socketHandle_, static_cast<char*>(buffer), size, flags);
+    }
     virtual int RecvFromRaw(void* buffer, int size, int flags, SockAddrIn& from, int& fromLen);
 
     void SetState(TSocketState newState);

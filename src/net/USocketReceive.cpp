@@ -41,10 +41,6 @@ void TCustomUSocket::DiscardPending() {
     lastError_ = code == WSAEWOULDBLOCK ? 0 : code;
 }
 
-int TCustomUSocket::RecvRaw(void* buffer, int size, int flags) {
-    return ws::recv(socketHandle_, static_cast<char*>(buffer), size, flags);
-}
-
 int TCustomUSocket::Receive(void* buffer, int size) {
     const int received = RecvRaw(buffer, size, 0);
     if (received < 0)
