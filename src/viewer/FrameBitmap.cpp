@@ -23,55 +23,6 @@ std::uint32_t FrameBitmap::GetPixel(int x, int y) const {
     return 0;
 }
 
-// Fills in Hextile and RRE are mostly a few pixels wide, so the width is looked at once, not
-// per row, and rows of four pixels or more are written four pixels at a time, the last four
-// overlapping.
-void FrameBitmap::FillBlock(std::uint32_t* row, int n, int rows, int stride, std::uint32_t stored) {
-    const std::uint32_t quad[4] = {stored, stored, stored, stored};
-    switch (n) {
-    case 1:
-        for (; rows > 0; --rows, row += stride) {
-            row[0] = stored;
-        }
-        return;
-    case 2:
-        for (; rows > 0; --rows, row += stride) {
-            std::memcpy(row, quad, 8);
-        }
-        return;
-    case 3:
-        for (; rows > 0; --rows, row += stride) {
-            std::memcpy(row, quad, 8);
-            row[2] = stored;
-        }
-        return;
-    default:
-        break;
-    }
-    if (n == 16) { // a whole Hextile tile
-        for (; rows > 0; --rows, row += stride) {
-            std::memcpy(row, quad, 16);
-            std::memcpy(row + 4, quad, 16);
-            std::memcpy(row + 8, quad, 16);
-            std::memcpy(row + 12, quad, 16);
-        }
-        return;
-    }
-    if (n <= 8) {
-        for (; rows > 0; --rows, row += stride) {
-            std::memcpy(row, quad, 16);
-            std::memcpy(row + n - 4, quad, 16);
-        }
-        return;
-    }
-    for (; rows > 0; --rows, row += stride) {
-        for (int i = 0; i < n - 4; i += 4) {
-            std::memcpy(row + i, quad, 16);
-        }
-        std::memcpy(row + n - 4, quad, 16);
-    }
-}
-
 void FrameBitmap::CopyRect(int srcX, int srcY, int w, int h, int dstX, int dstY) {
     // Keep only the offsets i in [0, w) for which both srcX + i and dstX + i lie inside.
     const auto span = [](int src, int dst, int length, int limit) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace corvex::viewer {
@@ -60,15 +62,9 @@ public:
             return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= width_ && y + h <= height_;
         }
         // Fills a block for which Holds is true.
-        void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
-            std::uint32_t* first = origin_ + static_cast<std::ptrdiff_t>(y) * stride_ + x;
-            if (w == 1) { // the commonest: a dot or a vertical stroke
-                for (; h > 0; --h, first += stride_) {
-                    *first = stored;
-                }
-            } else {
-                FillBlock(first, w, h, stride_, stored);
-            }
+        [[gnu::always_inline]] void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
+            FillBlock(origin_ + static_cast<std::ptrdiff_t>(y) * stride_ + x, w, h, stride_,
+                      stored);
         }
 
     private:
@@ -95,8 +91,46 @@ public:
     void CopyRect(int srcX, int srcY, int w, int h, int dstX, int dstY);
 
 private:
-    // Fills n pixels in each of `rows` rows, `stride` pixels apart.
-    static void FillBlock(std::uint32_t* row, int n, int rows, int stride, std::uint32_t stored);
+    // Fills n pixels in each of `rows` rows, `stride` pixels apart. Fills in Hextile and RRE
+    // are mostly a few pixels wide, so the width picks one of a few row patterns once, and
+    // rows up to 16 pixels take at most four stores, overlapping where the width is between.
+    [[gnu::always_inline]] static void FillBlock(std::uint32_t* row, int n, int rows, int stride,
+                                                 std::uint32_t stored) {
+        if (n == 1) { // the commonest: a dot or a vertical stroke
+            for (; rows > 0; --rows, row += stride) {
+                *row = stored;
+            }
+            return;
+        }
+        if (n <= 4) {
+            const std::uint64_t two = std::uint64_t{stored} << 32 | stored;
+            for (; rows > 0; --rows, row += stride) {
+                std::memcpy(row, &two, 8);
+                std::memcpy(row + n - 2, &two, 8);
+            }
+            return;
+        }
+        const std::uint32_t four[4] = {stored, stored, stored, stored};
+        if (n <= 8) {
+            for (; rows > 0; --rows, row += stride) {
+                std::memcpy(row, four, 16);
+                std::memcpy(row + n - 4, four, 16);
+            }
+            return;
+        }
+        if (n <= 16) {
+            for (; rows > 0; --rows, row += stride) {
+                std::memcpy(row, four, 16);
+                std::memcpy(row + 4, four, 16);
+                std::memcpy(row + n - 8, four, 16);
+                std::memcpy(row + n - 4, four, 16);
+            }
+            return;
+        }
+        for (; rows > 0; --rows, row += stride) {
+            std::fill_n(row, n, stored);
+        }
+    }
 
     int width_;
     int height_;

@@ -3,6 +3,7 @@
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
                    (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
         }
     }
+    // Calls visit(read) with a function object that turns the bytes of one pixel into
+    // StoredPixel(ReadPixel(bytes)), chosen once for the format in force so that a loop over
+    // many pixels is compiled for that format; read.size is the pixel's byte count.
+    template <class Visit> void WithStoredReader(Visit&& visit) const;
+
     // Writes width x height packed pixels, rows from the top without padding, at (x, y).
     // Formats of other than 8, 16 or 32 bits per pixel write nothing; pixels outside the
     // bitmap are not written.
@@ -78,5 +84,54 @@ private:
     std::vector<std::uint32_t> colourTable_;
     std::vector<std::uint32_t> storedTable_;
 };
+
+namespace stored_readers {
+
+struct Table8 {
+    static constexpr std::size_t size = 1;
+    const std::uint32_t* table;
+    std::uint32_t operator()(const std::uint8_t* p) const { return table[p[0]]; }
+};
+
+struct Table16 {
+    static constexpr std::size_t size = 2;
+    const std::uint32_t* table;
+    std::uint32_t operator()(const std::uint8_t* p) const {
+        return table[std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8)];
+    }
+};
+
+// 32 bits with red at 16, green at 8 and blue at 0, every maximum 255: the stored layout.
+struct Stored32 {
+    static constexpr std::size_t size = 4;
+    std::uint32_t operator()(const std::uint8_t* p) const {
+        return 0xFF000000u | std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
+               (std::uint32_t{p[2]} << 16);
+    }
+};
+
+struct AnyFormat {
+    std::size_t size;
+    const PixelConverter* converter;
+    std::uint32_t operator()(const std::uint8_t* p) const {
+        return converter->StoredPixel(converter->ReadPixel(p));
+    }
+};
+
+} // namespace stored_readers
+
+template <class Visit> void PixelConverter::WithStoredReader(Visit&& visit) const {
+    const int bits = format_.bitsPerPixel;
+    if (bits == 8) {
+        visit(stored_readers::Table8{storedTable_.data()});
+    } else if (bits == 16) {
+        visit(stored_readers::Table16{storedTable_.data()});
+    } else if (bits == 32 && byteChannels_ && redShift_ == 16 && greenShift_ == 8 &&
+               blueShift_ == 0) {
+        visit(stored_readers::Stored32{});
+    } else {
+        visit(stored_readers::AnyFormat{static_cast<std::size_t>(bytesPerPixel_), this});
+    }
+}
 
 } // namespace corvex::viewer

@@ -99,41 +99,64 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
     return NextTile();
 }
 
+namespace {
+
+// Fills the sub-rectangles of one tile: position and size packed in two bytes, relative to
+// the tile's corner. Those that lie inside the tile (all but hostile ones) need no
+// clipping; the rest are clipped to the frame.
+class TileFills {
+public:
+    TileFills(FrameBitmap& frame, int x, int y, int w, int h)
+        : frame_(frame), tile_(frame.AreaAt(x, y, w, h)), x_(x), y_(y) {}
+
+    void Fill(const std::uint8_t* packed, std::uint32_t stored) const {
+        const int x = packed[0] >> 4;
+        const int y = packed[0] & 15;
+        const int w = (packed[1] >> 4) + 1;
+        const int h = (packed[1] & 15) + 1;
+        if (tile_.Holds(x, y, w, h)) {
+            tile_.Fill(x, y, w, h, stored);
+        } else {
+            frame_.FillStored(x_ + x, y_ + y, x_ + x + w, y_ + y + h, stored);
+        }
+    }
+
+private:
+    FrameBitmap& frame_;
+    const FrameBitmap::Area tile_;
+    const int x_;
+    const int y_;
+};
+
+} // namespace
+
 DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
-    const std::size_t bpp = ctx.pixels.BytesPerPixel();
     const bool coloured = hextileMask_ & SubrectsColoured;
-    const std::size_t needed = ((coloured ? bpp : 0) + 2) * hextileSubrects_;
+    const std::size_t needed =
+        ((coloured ? ctx.pixels.BytesPerPixel() : 0) + 2) * std::size_t{hextileSubrects_};
     if (ctx.in.RecvCount() < needed) {
         ctx.awaited = needed;
         return NeedMoreData;
     }
     const std::uint8_t* p = ctx.in.Data();
-    FrameBitmap& frame = ctx.frame;
     const int count = hextileSubrects_;
-    const int tileX = tileX_, tileY = tileY_, tileW = tileW_, tileH = tileH_;
-    const FrameBitmap::Area tile = frame.AreaAt(tileX, tileY, tileW, tileH);
-    std::uint32_t stored = FrameBitmap::ToStored(hextileForeground_);
-    const std::uint8_t* lastColour = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (coloured) {
-            lastColour = p;
-            stored = ctx.pixels.StoredPixel(ctx.pixels.ReadPixel(p));
-            p += bpp;
+    const TileFills tile(ctx.frame, tileX_, tileY_, tileW_, tileH_);
+    if (coloured) {
+        ctx.pixels.WithStoredReader([&](const auto read) {
+            for (int i = 0; i < count; ++i, p += read.size + 2) {
+                tile.Fill(p + read.size, read(p));
+            }
+            // Each coloured sub-rectangle's colour becomes the foreground; the last one stays.
+            if (count > 0) {
+                const std::uint8_t* last = p - read.size - 2;
+                hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(last));
+            }
+        });
+    } else {
+        const std::uint32_t stored = FrameBitmap::ToStored(hextileForeground_);
+        for (int i = 0; i < count; ++i, p += 2) {
+            tile.Fill(p, stored);
         }
-        const int x = p[0] >> 4;
-        const int y = p[0] & 15;
-        const int w = (p[1] >> 4) + 1;
-        const int h = (p[1] & 15) + 1;
-        p += 2;
-        if (tile.Holds(x, y, w, h)) {
-            tile.Fill(x, y, w, h, stored);
-        } else {
-            frame.FillStored(tileX + x, tileY + y, tileX + x + w, tileY + y + h, stored);
-        }
-    }
-    // Each coloured sub-rectangle's colour becomes the foreground; the last one stays.
-    if (lastColour) {
-        hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(lastColour));
     }
     ctx.in.Consume(needed);
     return NextTile();

@@ -33,40 +33,71 @@ DecodeStep RreDecoder::DecodeHeader(DecodeContext& ctx) {
     return Progress;
 }
 
+namespace {
+
+// Fills the sub-rectangles of one rectangle, placed relative to its corner. Those that lie
+// inside the rectangle (all but hostile ones) need no clipping; the rest are clipped to the
+// frame, their positions wrapping at 16 bits as the header fields they are added to.
+class RectFills {
+public:
+    RectFills(FrameBitmap& frame, const RectHeader& rect)
+        : frame_(frame), area_(frame.AreaAt(rect.x, rect.y, rect.w, rect.h)), x_(rect.x),
+          y_(rect.y) {}
+
+    void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
+        if (area_.Holds(x, y, w, h)) {
+            area_.Fill(x, y, w, h, stored);
+        } else {
+            const int left = static_cast<std::uint16_t>(x_ + x);
+            const int top = static_cast<std::uint16_t>(y_ + y);
+            frame_.FillStored(left, top, left + w, top + h, stored);
+        }
+    }
+
+private:
+    FrameBitmap& frame_;
+    const FrameBitmap::Area area_;
+    const int x_;
+    const int y_;
+};
+
+// Each sub-rectangle: its pixel, then x, y, w, h as 16-bit (RRE) or 8-bit (CoRRE) fields.
+template <bool Wide, class ReadStored>
+void FillSubrects(const RectFills& fills, const std::uint8_t* p, std::uint32_t count,
+                  const ReadStored read) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t stored = read(p);
+        p += read.size;
+        if constexpr (Wide) {
+            fills.Fill(ReadU16(p), ReadU16(p + 2), ReadU16(p + 4), ReadU16(p + 6), stored);
+            p += 8;
+        } else {
+            fills.Fill(p[0], p[1], p[2], p[3], stored);
+            p += 4;
+        }
+    }
+}
+
+} // namespace
+
 DecodeStep RreDecoder::DecodeSubrects(DecodeContext& ctx) {
-    const std::size_t bpp = ctx.pixels.BytesPerPixel();
     const bool wide = layout_ == Layout::RRE;
-    const std::uint64_t each = bpp + (wide ? 8 : 4);
+    const std::uint64_t each = ctx.pixels.BytesPerPixel() + (wide ? 8 : 4);
     const std::uint64_t needed = each * rreSubrectCount_;
     if (ctx.in.RecvCount() < needed) {
         ctx.awaited = needed;
         return NeedMoreData;
     }
+    const RectFills fills(ctx.frame, rect_);
     const std::uint8_t* p = ctx.in.Data();
-    FrameBitmap& frame = ctx.frame;
     const std::uint32_t count = rreSubrectCount_;
-    const int rectX = rect_.x, rectY = rect_.y;
-    const FrameBitmap::Area area = frame.AreaAt(rect_.x, rect_.y, rect_.w, rect_.h);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t stored = ctx.pixels.StoredPixel(ctx.pixels.ReadPixel(p));
-        p += bpp;
-        int x, y, w, h;
+    ctx.pixels.WithStoredReader([&](const auto read) {
         if (wide) {
-            x = ReadU16(p), y = ReadU16(p + 2), w = ReadU16(p + 4), h = ReadU16(p + 6);
-            p += 8;
+            FillSubrects<true>(fills, p, count, read);
         } else {
-            x = p[0], y = p[1], w = p[2], h = p[3];
-            p += 4;
+            FillSubrects<false>(fills, p, count, read);
         }
-        if (area.Holds(x, y, w, h)) {
-            area.Fill(x, y, w, h, stored);
-        } else {
-            // Positions wrap at 16 bits, as the header fields they are added to.
-            const int left = static_cast<std::uint16_t>(rectX + x);
-            const int top = static_cast<std::uint16_t>(rectY + y);
-            frame.FillStored(left, top, left + w, top + h, stored);
-        }
-    }
+    });
     ctx.in.Consume(needed);
     return RectDone;
 }
