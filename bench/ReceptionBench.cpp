@@ -6,8 +6,7 @@
 #include "product/ViewerReception.h"
 #include "reference/LibVncClientPeer.h"
 #include "reference/PlainRecvLoop.h"
-#include "stream/RecordedStream.h"
-#include "stream/StreamGenerator.h"
+#include "stream/StreamSet.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,24 +54,6 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-std::vector<Stream> LoadStreams(const Options& options) {
-    std::vector<Stream> streams;
-    const auto wanted = [&](const std::string& name) {
-        return options.only.empty() || name.find(options.only) != std::string::npos;
-    };
-    for (const std::string& name : RecordedStreamNames()) {
-        if (wanted(name))
-            streams.push_back(LoadRecordedStream(options.streamsDir, name));
-    }
-    for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
-        for (const std::string& encoding : GeneratedEncodings()) {
-            if (wanted("gen-" + encoding + "-" + std::to_string(format.bitsPerPixel)))
-                streams.push_back(GenerateStream(encoding, format));
-        }
-    }
-    return streams;
-}
-
 // The runs of the three receivers alternate, so that a busy moment of the machine does not
 // fall on one receiver only.
 StreamResult Measure(const Stream& stream, const Options& options) {
@@ -96,7 +77,7 @@ StreamResult Measure(const Stream& stream, const Options& options) {
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     try {
-        const std::vector<Stream> streams = LoadStreams(options);
+        const std::vector<Stream> streams = LoadStreams(options.streamsDir, options.only);
         std::printf("Medians of %d runs; rates from the first byte the server sends to the end of "
                     "the stream at the receiver.\n\n",
                     options.runs);

@@ -1,6 +1,7 @@
 #include "product/ViewerReception.h"
 
 #include "net/EventLoop.h"
+#include "product/BitmapFrame.h"
 #include "product/HeadlessHost.h"
 #include "stream/StreamServer.h"
 #include "viewer/CorvexVNCViewer.h"
@@ -30,19 +31,6 @@ viewer::TVNCCodec CodecFor(const std::string& encoding) {
     throw std::invalid_argument("the viewer has no codec for " + encoding);
 }
 
-RgbFrame FrameOf(const viewer::FrameBitmap& bitmap) {
-    RgbFrame frame;
-    frame.width = bitmap.Width();
-    frame.height = bitmap.Height();
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width) * frame.height);
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint32_t* row = bitmap.Row(y);
-        for (int x = 0; x < frame.width; ++x)
-            frame.pixels.push_back(row[x] & 0xFFFFFFu);
-    }
-    return frame;
-}
-
 } // namespace
 
 Reception ReceiveWithViewer(const Stream& stream) {
@@ -70,7 +58,7 @@ Reception ReceiveWithViewer(const Stream& stream) {
     viewer.OnConnectClose = [&](TCorvexVNCViewer& sender) {
         end = std::chrono::steady_clock::now();
         if (sender.Frame() != nullptr)
-            result.frame = FrameOf(*sender.Frame());
+            result.frame = RgbFrameOf(*sender.Frame());
         closed = true;
     };
     viewer.Connect();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "stream/RgbFrame.h"
+#include "stream/Stream.h"
+
+namespace corvex::bench {
+
+// One replay of a stream's FramebufferUpdates straight through the viewer's decoders, with
+// no socket and no control: the bytes go into the control's receive buffer in 256-byte
+// chunks, as its data events put them there, and every chunk is decoded as far as it goes.
+struct DecoderRun {
+    double cpuSeconds = 0; // the thread's processor time for the whole replay
+    RgbFrame frame;        // the frame buffer afterwards
+};
+
+// Throws std::runtime_error on a server message other than FramebufferUpdate, an encoding
+// the viewer does not know, or a stream that ends inside a message.
+DecoderRun ReplayThroughDecoders(const Stream& stream);
+
+} // namespace corvex::bench
