@@ -25,13 +25,16 @@ public:
         if (count == 0) {
             return 0;
         }
-        std::memcpy(out, data_.get() + begin_, count);
+        const char* const from = data_.get() + begin_;
         if (!peek) {
             begin_ += count;
             if (begin_ == end_) {
                 begin_ = end_ = 0;
             }
         }
+        // Last, so that nothing needs reloading after it: the bytes stay in place until the
+        // next Fill.
+        std::memcpy(out, from, count);
         return count;
     }
 

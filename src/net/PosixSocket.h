@@ -5,6 +5,7 @@
 #include "net/SocketBinding.h"
 #include "net/UniqueFd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <sys/socket.h>
@@ -63,9 +64,41 @@ std::shared_ptr<PosixSocket> AddSocket(UniqueFd fd, int type);
 std::shared_ptr<PosixSocket> FindSocket(TSocket handle);
 std::shared_ptr<PosixSocket> RemoveSocket(TSocket handle);
 std::vector<std::shared_ptr<PosixSocket>> RemoveAllSockets();
+
+// Counts the removals from the table (changed under its mutex): a handle found while the
+// count was the same is still there.
+extern std::atomic<std::uint64_t> socketRemovals;
+constexpr std::uint64_t kNeverCounted = UINT64_MAX;
+
+// The socket the thread used last, taken without the lock while the count of removals is
+// the one it was found with: it is still in the table then. A reference held for the
+// thread keeps it alive while the thread's call uses it, also after another thread's removal.
+struct ThreadLastUse {
+    TSocket handle = INVALID_SOCKET;
+    std::uint64_t removals = kNeverCounted;
+    PosixSocket* socket = nullptr;
+    bool holderGone = false; // after the thread's end has released its reference
+};
+extern thread_local constinit ThreadLastUse lastUsedSocket;
+
+// The locked lookup behind UseSocket; it makes the socket found the thread's last used.
+[[gnu::noinline]] PosixSocket* LookUpSocket(TSocket handle);
+
+// The socket when the thread used it last and it is still in the table, else nullptr: no
+// call, no lock, no reference count, and no error recorded. A socket still in the table
+// means a started library: the last clean-up removes all.
+inline PosixSocket* LastUsedSocket(TSocket handle) {
+    return lastUsedSocket.handle == handle && lastUsedSocket.removals == socketRemovals.load()
+               ? lastUsedSocket.socket
+               : nullptr;
+}
+
 // The socket for an entry point's use; nullptr with the error recorded when the library is
 // not started or the handle is unknown. Without a lock or a reference count once the thread
 // has used the handle last; the socket stays valid until the thread's next UseSocket.
-PosixSocket* UseSocket(TSocket handle);
+inline PosixSocket* UseSocket(TSocket handle) {
+    PosixSocket* const socket = LastUsedSocket(handle);
+    return socket != nullptr ? socket : LookUpSocket(handle);
+}
 
 } // namespace corvex::net::posix

@@ -25,37 +25,27 @@ SocketTable& Table() {
     return *table;
 }
 
-// Counts the removals from the table (changed under its mutex): a handle found while the
-// count was the same is still there.
-std::atomic<std::uint64_t> removals{0};
-constexpr std::uint64_t kNeverCounted = UINT64_MAX;
-
-// The socket the thread used last, taken without the lock while the count of removals is
-// the one it was found with: it is still in the table then. The holder below keeps a
-// reference, so it outlives a removal by another thread while this thread's call uses it.
-struct LastUsed {
-    TSocket handle = INVALID_SOCKET;
-    std::uint64_t removals = kNeverCounted;
-    PosixSocket* socket = nullptr;
-    bool holderGone = false; // after the thread's end has released the holder
-};
-thread_local LastUsed lastUsed;
-
+// The holder keeps a reference to the thread's last-used socket, so it outlives a removal
+// by another thread while this thread's call uses it.
 struct LastUsedHolder {
     std::shared_ptr<PosixSocket> socket;
-    ~LastUsedHolder() { lastUsed = {INVALID_SOCKET, kNeverCounted, nullptr, true}; }
+    ~LastUsedHolder() { lastUsedSocket = {INVALID_SOCKET, kNeverCounted, nullptr, true}; }
 };
 thread_local LastUsedHolder lastUsedHolder;
 
 void Forget() {
-    if (!lastUsed.holderGone) {
-        lastUsed = {};
+    if (!lastUsedSocket.holderGone) {
+        lastUsedSocket = {};
         lastUsedHolder.socket.reset();
     }
 }
 
-// The locked lookup, kept out of UseSocket's way.
-[[gnu::noinline]] PosixSocket* LookUp(TSocket handle) {
+} // namespace
+
+std::atomic<std::uint64_t> socketRemovals{0};
+thread_local constinit ThreadLastUse lastUsedSocket;
+
+PosixSocket* LookUpSocket(TSocket handle) {
     if (!CheckStarted()) {
         return nullptr;
     }
@@ -70,18 +60,16 @@ void Forget() {
             return nullptr;
         }
         socket = found->second;
-        count = removals.load();
+        count = socketRemovals.load();
     }
     PosixSocket* const used = socket.get();
-    if (!lastUsed.holderGone) {
-        lastUsed = {handle, count, used};
+    if (!lastUsedSocket.holderGone) {
+        lastUsedSocket = {handle, count, used};
         // The socket used before may be released here, outside the lock.
         lastUsedHolder.socket = std::move(socket);
     }
     return used;
 }
-
-} // namespace
 
 std::shared_ptr<PosixSocket> AddSocket(UniqueFd fd, int type) {
     SocketTable& table = Table();
@@ -108,8 +96,8 @@ std::shared_ptr<PosixSocket> RemoveSocket(TSocket handle) {
     }
     auto socket = std::move(found->second);
     table.sockets.erase(found);
-    ++removals;
-    if (lastUsed.handle == handle) {
+    ++socketRemovals;
+    if (lastUsedSocket.handle == handle) {
         Forget(); // not the last reference: the caller gets one
     }
     return socket;
@@ -126,16 +114,8 @@ std::vector<std::shared_ptr<PosixSocket>> RemoveAllSockets() {
     table.sockets.clear();
     // The threads' last-used sockets are left alone (the program-end release runs after they
     // are gone): the count makes them stale.
-    ++removals;
+    ++socketRemovals;
     return all;
-}
-
-PosixSocket* UseSocket(TSocket handle) {
-    // A socket still in the table means a started library: the last clean-up removes all.
-    if (lastUsed.handle == handle && lastUsed.removals == removals.load()) {
-        return lastUsed.socket;
-    }
-    return LookUp(handle);
 }
 
 } // namespace corvex::net::posix

@@ -80,13 +80,18 @@ int ReadAheadAndCopy(PosixSocket& socket, char* buf, std::size_t wanted, bool pe
     return Fail(WSAEWOULDBLOCK);
 }
 
+// A copy after which the notifier may have work, out of the way of the usual one.
+[[gnu::noinline]] int CopyAndReenableRead(PosixSocket& socket, char* buf, std::size_t wanted,
+                                          bool peek) {
+    return ReenableRead(socket, static_cast<int>(socket.input.Copy(buf, wanted, peek)));
+}
+
 int CopyBuffered(PosixSocket& socket, char* buf, std::size_t wanted, bool peek) {
-    const auto copied = static_cast<int>(socket.input.Copy(buf, wanted, peek));
-    if (NothingDueAfterCopy(socket)) {
-        socket.readPending = false;
-        return copied;
+    if (!NothingDueAfterCopy(socket)) {
+        return CopyAndReenableRead(socket, buf, wanted, peek);
     }
-    return ReenableRead(socket, copied);
+    socket.readPending = false;
+    return static_cast<int>(socket.input.Copy(buf, wanted, peek));
 }
 
 int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
@@ -140,6 +145,11 @@ int Receive(PosixSocket* socket, char* buf, int len, int flags, SockAddr* from, 
         FromSockaddr(sender, from, fromlen);
     }
     return ReenableRead(*socket, result);
+}
+
+// Every read but a plain one served from the read-ahead, out of the way of those.
+[[gnu::noinline]] int ReceiveOther(TSocket s, char* buf, int len, int flags) {
+    return Receive(UseSocket(s), buf, len, flags, nullptr, nullptr);
 }
 
 int Transmit(PosixSocket& socket, const char* buf, int len, int flags, const sockaddr_in* to) {
@@ -250,18 +260,21 @@ int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, i
 }
 
 int recv(TSocket s, char* buf, int len, int flags) {
-    PosixSocket* const socket = UseSocket(s);
+    PosixSocket* const socket = LastUsedSocket(s);
     if (socket != nullptr && ServedFromBuffer(*socket, buf, len, flags)) {
         return CopyBuffered(*socket, buf, static_cast<std::size_t>(len), false);
     }
-    return Receive(socket, buf, len, flags, nullptr, nullptr);
+    return ReceiveOther(s, buf, len, flags);
 }
 
 int recvfrom(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen) {
     return Receive(UseSocket(s), buf, len, flags, from, fromlen);
 }
 
-int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
+namespace {
+
+// Everything but the receive loop's question, out of its way.
+[[gnu::noinline]] int Control(TSocket s, long cmd, std::uint32_t* argp) {
     PosixSocket* const socket = UseSocket(s);
     if (socket == nullptr) {
         return SOCKET_ERROR;
@@ -276,6 +289,20 @@ int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
         return SetNonBlocking(*socket, *argp != 0);
     }
     return Fail(WSAEINVAL);
+}
+
+} // namespace
+
+int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp) {
+    // A receive loop's question after every read, answered from the read-ahead in a few
+    // instructions.
+    const PosixSocket* const socket = LastUsedSocket(s);
+    if (cmd == FIONREAD_ && argp != nullptr && socket != nullptr && socket->IsStream() &&
+        socket->input.Size() > 0) {
+        *argp = static_cast<std::uint32_t>(socket->input.Size());
+        return 0;
+    }
+    return Control(s, cmd, argp);
 }
 
 } // namespace corvex::net::posix
