@@ -6,9 +6,21 @@
 
 namespace corvex::viewer {
 
+namespace {
+
+constexpr int PixelsPerLine = FrameBitmap::CacheLine / sizeof(std::uint32_t);
+
+// Pixels from one row to the next: whole cache lines, an odd number of them.
+int RowStride(int width) {
+    const int lines = (width + PixelsPerLine - 1) / PixelsPerLine;
+    return (lines % 2 == 0 && lines > 0 ? lines + 1 : lines) * PixelsPerLine;
+}
+
+} // namespace
+
 FrameBitmap::FrameBitmap(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * height_, ToStored(0)) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_(RowStride(width_)),
+      pixels_(static_cast<std::size_t>(stride_) * height_, ToStored(0)) {}
 
 void FrameBitmap::SetPixel(int x, int y, std::uint32_t colour) {
     if (x >= 0 && x < width_ && y >= 0 && y < height_) {

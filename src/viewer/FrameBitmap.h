@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace corvex::viewer {
@@ -12,18 +13,26 @@ namespace corvex::viewer {
 // X11's native layout). Colour values handed in use the protocol-side layout: red in bits
 // 0-7, green in 8-15, blue in 16-23; the bitmap converts when it stores. Every operation
 // clips to the bitmap: nothing is ever written outside it.
+//
+// Rows start on a 64-byte cache line and take an odd number of lines, Stride() bytes apart.
+// With rows of a power-of-two size (1024 pixels are 4 KiB) the rows of a tile or of a
+// vertical stroke would all fall into the same few cache sets and evict each other, which
+// makes small fills several times slower.
 class FrameBitmap {
 public:
+    // The cache line size the rows are laid out for.
+    static constexpr std::size_t CacheLine = 64;
+
     FrameBitmap(int width, int height);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Bytes from one row to the next.
-    int Stride() const { return width_ * 4; }
+    int Stride() const { return stride_ * 4; }
     const std::uint32_t* Pixels() const { return pixels_.data(); }
-    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
     const std::uint32_t* Row(int y) const {
-        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+        return pixels_.data() + static_cast<std::size_t>(y) * stride_;
     }
 
     // Colour value (red low) to stored pixel (0xFFRRGGBB).
@@ -49,7 +58,7 @@ public:
         right = right > width_ ? width_ : right;
         bottom = bottom > height_ ? height_ : bottom;
         if (left < right && top < bottom) {
-            FillBlock(Row(top) + left, right - left, bottom - top, width_, stored);
+            FillBlock(Row(top) + left, right - left, bottom - top, stride_, stored);
         }
     }
 
@@ -79,7 +88,7 @@ public:
         Area area;
         if (x >= 0 && y >= 0 && w >= 0 && h >= 0 && x <= width_ - w && y <= height_ - h) {
             area.origin_ = Row(y) + x;
-            area.stride_ = width_;
+            area.stride_ = stride_;
             area.width_ = w;
             area.height_ = h;
         }
@@ -132,9 +141,23 @@ private:
         }
     }
 
+    // Storage that starts on a cache line.
+    template <class T> struct LineAligned {
+        using value_type = T;
+        static constexpr std::align_val_t Alignment{CacheLine};
+        LineAligned() = default;
+        template <class U> LineAligned(const LineAligned<U>&) {}
+        T* allocate(std::size_t n) {
+            return static_cast<T*>(::operator new(n * sizeof(T), Alignment));
+        }
+        void deallocate(T* p, std::size_t) { ::operator delete(p, Alignment); }
+        bool operator==(const LineAligned&) const = default;
+    };
+
     int width_;
     int height_;
-    std::vector<std::uint32_t> pixels_;
+    int stride_; // pixels
+    std::vector<std::uint32_t, LineAligned<std::uint32_t>> pixels_;
 };
 
 } // namespace corvex::viewer

@@ -123,6 +123,15 @@ private:
 };
 
 // Chunk sizes every stream is also decoded with.
+// The bitmap's pixels row by row, without the padding at the end of each row.
+inline std::vector<std::uint32_t> PixelsOf(const FrameBitmap& frame) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < frame.Height(); ++y) {
+        pixels.insert(pixels.end(), frame.Row(y), frame.Row(y) + frame.Width());
+    }
+    return pixels;
+}
+
 inline const std::vector<std::size_t>& ChunkSizes() {
     static const std::vector<std::size_t> sizes{1, 2, 3, 7, 64, 1u << 20};
     return sizes;
@@ -137,14 +146,12 @@ std::size_t ExpectSameInAnyChunks(MakeDecoder make, int frameW, int frameH,
     DecoderRig whole(frameW, frameH, format);
     auto reference = make();
     const std::size_t consumed = whole.Run(reference, rect, stream, stream.size() + 1);
-    const std::vector<std::uint32_t> expected(whole.frame.Pixels(),
-                                              whole.frame.Pixels() + std::size_t(frameW) * frameH);
+    const std::vector<std::uint32_t> expected = PixelsOf(whole.frame);
     for (const std::size_t chunk : ChunkSizes()) {
         DecoderRig rig(frameW, frameH, format);
         auto decoder = make();
         EXPECT_EQ(rig.Run(decoder, rect, stream, chunk), consumed) << "chunk " << chunk;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.frame.Pixels()))
-            << "chunk " << chunk;
+        EXPECT_EQ(PixelsOf(rig.frame), expected) << "chunk " << chunk;
     }
     return consumed;
 }

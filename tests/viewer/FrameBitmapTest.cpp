@@ -15,12 +15,25 @@ TEST(FrameBitmapTest, StoresColoursAsOpaqueRgb32) {
     FrameBitmap frame(3, 2);
     EXPECT_EQ(frame.Width(), 3);
     EXPECT_EQ(frame.Height(), 2);
-    EXPECT_EQ(frame.Stride(), 12);
+    EXPECT_EQ(frame.Row(1), frame.Row(0) + frame.Stride() / 4);
+    EXPECT_GE(frame.Stride(), 12);
     EXPECT_EQ(frame.Row(1)[2], 0xFF000000u) << "a new frame is black";
     frame.SetPixel(2, 1, 0x00302010);
     EXPECT_EQ(frame.Row(1)[2], 0xFF102030u);
     EXPECT_EQ(frame.GetPixel(2, 1), 0x00302010u);
     EXPECT_EQ(FrameBitmap::ToColour(FrameBitmap::ToStored(0x00ABCDEF)), 0x00ABCDEFu);
+}
+
+TEST(FrameBitmapTest, RowsStartOnACacheLineAndTakeAnOddNumberOfLines) {
+    for (const int width : {1, 3, 16, 17, 640, 1024, 1280, 1920, 2048, 4096}) {
+        const FrameBitmap frame(width, 3);
+        const int lines = frame.Stride() / int{FrameBitmap::CacheLine};
+        EXPECT_EQ(frame.Stride() % FrameBitmap::CacheLine, 0u) << width;
+        EXPECT_EQ(lines % 2, 1) << width;
+        EXPECT_LT(frame.Stride(), width * 4 + 2 * int{FrameBitmap::CacheLine}) << width;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frame.Row(2)) % FrameBitmap::CacheLine, 0u)
+            << width;
+    }
 }
 
 TEST(FrameBitmapTest, PixelAccessOutsideIsIgnored) {
@@ -127,7 +140,7 @@ std::vector<std::uint32_t> CopiedThroughTemporary(const FrameBitmap& original, i
             }
         }
     }
-    return {result.Pixels(), result.Pixels() + std::size_t(result.Width()) * result.Height()};
+    return test::PixelsOf(result);
 }
 
 TEST(FrameBitmapTest, OverlappingCopyInEveryDirectionActsThroughATemporaryArea) {
@@ -137,8 +150,7 @@ TEST(FrameBitmapTest, OverlappingCopyInEveryDirectionActsThroughATemporaryArea) 
             FrameBitmap frame = original;
             frame.CopyRect(5, 4, 9, 7, 5 + dx, 4 + dy);
             const auto expected = CopiedThroughTemporary(original, 5, 4, 9, 7, 5 + dx, 4 + dy);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), frame.Pixels()))
-                << dx << "," << dy;
+            ASSERT_EQ(test::PixelsOf(frame), expected) << dx << "," << dy;
         }
     }
 }
@@ -156,7 +168,7 @@ TEST(FrameBitmapTest, CopyReachingOutsideCopiesOnlyWhatLiesInsideOnBothSides) {
         frame.CopyRect(c.srcX, c.srcY, c.w, c.h, c.dstX, c.dstY);
         const auto expected = CopiedThroughTemporary(original, c.srcX, c.srcY, std::min(c.w, 100),
                                                      std::min(c.h, 100), c.dstX, c.dstY);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.Pixels()))
+        EXPECT_EQ(test::PixelsOf(frame), expected)
             << c.srcX << "," << c.srcY << " -> " << c.dstX << "," << c.dstY;
     }
 }
