@@ -47,10 +47,12 @@ DecodeStep HextileDecoder::Step(DecodeContext& ctx) {
 }
 
 DecodeStep HextileDecoder::DecodeMask(DecodeContext& ctx) {
-    if (!ctx.in.ReadBytes(&hextileMask_, 1)) {
+    if (ctx.in.RecvCount() == 0) {
         ctx.awaited = 1;
         return NeedMoreData;
     }
+    hextileMask_ = *ctx.in.Data();
+    ctx.in.Consume(1);
     hextileState_ = 1;
     return Progress;
 }
