@@ -111,7 +111,7 @@ public:
     TileFills(FrameBitmap& frame, int x, int y, int w, int h)
         : frame_(frame), tile_(frame.AreaAt(x, y, w, h)), x_(x), y_(y) {}
 
-    void Fill(const std::uint8_t* packed, std::uint32_t stored) const {
+    [[gnu::always_inline]] void Fill(const std::uint8_t* packed, std::uint32_t stored) const {
         const int x = packed[0] >> 4;
         const int y = packed[0] & 15;
         const int w = (packed[1] >> 4) + 1;

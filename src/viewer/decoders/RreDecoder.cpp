@@ -44,7 +44,7 @@ public:
         : frame_(frame), area_(frame.AreaAt(rect.x, rect.y, rect.w, rect.h)), x_(rect.x),
           y_(rect.y) {}
 
-    void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
+    [[gnu::always_inline]] void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
         if (area_.Holds(x, y, w, h)) {
             area_.Fill(x, y, w, h, stored);
         } else {
