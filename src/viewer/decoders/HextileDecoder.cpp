@@ -57,6 +57,42 @@ DecodeStep HextileDecoder::DecodeMask(DecodeContext& ctx) {
     return Progress;
 }
 
+namespace {
+
+// Fills one tile: its background, and its sub-rectangles, whose position and size are packed
+// in two bytes relative to the tile's corner. Fills that lie inside the frame (all but
+// hostile ones and those of tiles reaching outside it) need no clipping; the rest are
+// clipped to the frame.
+class TileFills {
+public:
+    TileFills(FrameBitmap& frame, int x, int y, int w, int h)
+        : frame_(frame), tile_(frame.AreaAt(x, y, w, h)), x_(x), y_(y), w_(w), h_(h) {}
+
+    void FillAll(std::uint32_t stored) const { FillAt(0, 0, w_, h_, stored); }
+
+    [[gnu::always_inline]] void Fill(const std::uint8_t* packed, std::uint32_t stored) const {
+        FillAt(packed[0] >> 4, packed[0] & 15, (packed[1] >> 4) + 1, (packed[1] & 15) + 1, stored);
+    }
+
+private:
+    [[gnu::always_inline]] void FillAt(int x, int y, int w, int h, std::uint32_t stored) const {
+        if (tile_.Holds(x, y, w, h)) {
+            tile_.Fill(x, y, w, h, stored);
+        } else {
+            frame_.FillStored(x_ + x, y_ + y, x_ + x + w, y_ + y + h, stored);
+        }
+    }
+
+    FrameBitmap& frame_;
+    const FrameBitmap::Area tile_;
+    const int x_;
+    const int y_;
+    const int w_;
+    const int h_;
+};
+
+} // namespace
+
 DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
     tileW_ = std::min(TileSize, rect_.x + rect_.w - tileX_);
     tileH_ = std::min(TileSize, rect_.y + rect_.h - tileY_);
@@ -87,7 +123,8 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
         hextileBackground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
         p += bpp;
     }
-    ctx.frame.FillRect(tileX_, tileY_, tileX_ + tileW_, tileY_ + tileH_, hextileBackground_);
+    TileFills(ctx.frame, tileX_, tileY_, tileW_, tileH_)
+        .FillAll(FrameBitmap::ToStored(hextileBackground_));
     if (foreground) {
         hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
         p += bpp;
@@ -100,37 +137,6 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
     }
     return NextTile();
 }
-
-namespace {
-
-// Fills the sub-rectangles of one tile: position and size packed in two bytes, relative to
-// the tile's corner. Those that lie inside the tile (all but hostile ones) need no
-// clipping; the rest are clipped to the frame.
-class TileFills {
-public:
-    TileFills(FrameBitmap& frame, int x, int y, int w, int h)
-        : frame_(frame), tile_(frame.AreaAt(x, y, w, h)), x_(x), y_(y) {}
-
-    [[gnu::always_inline]] void Fill(const std::uint8_t* packed, std::uint32_t stored) const {
-        const int x = packed[0] >> 4;
-        const int y = packed[0] & 15;
-        const int w = (packed[1] >> 4) + 1;
-        const int h = (packed[1] & 15) + 1;
-        if (tile_.Holds(x, y, w, h)) {
-            tile_.Fill(x, y, w, h, stored);
-        } else {
-            frame_.FillStored(x_ + x, y_ + y, x_ + x + w, y_ + y + h, stored);
-        }
-    }
-
-private:
-    FrameBitmap& frame_;
-    const FrameBitmap::Area tile_;
-    const int x_;
-    const int y_;
-};
-
-} // namespace
 
 DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
     const bool coloured = hextileMask_ & SubrectsColoured;
