@@ -105,40 +105,42 @@ private:
     // rows up to 16 pixels take at most four stores, overlapping where the width is between.
     [[gnu::always_inline]] static void FillBlock(std::uint32_t* row, int n, int rows, int stride,
                                                  std::uint32_t stored) {
-        if (n == 1) { // the commonest: a dot or a vertical stroke
-            for (; rows > 0; --rows, row += stride) {
-                *row = stored;
+        std::uint32_t* const end = row + static_cast<std::ptrdiff_t>(rows) * stride;
+        const auto eachRow = [&](auto fillRow) {
+            for (; row < end; row += stride) {
+                fillRow(row);
             }
+        };
+        if (n == 1) { // the commonest: a dot or a vertical stroke
+            eachRow([=](std::uint32_t* r) { *r = stored; });
             return;
         }
         if (n <= 4) {
             const std::uint64_t two = std::uint64_t{stored} << 32 | stored;
-            for (; rows > 0; --rows, row += stride) {
-                std::memcpy(row, &two, 8);
-                std::memcpy(row + n - 2, &two, 8);
-            }
+            eachRow([&](std::uint32_t* r) {
+                std::memcpy(r, &two, 8);
+                std::memcpy(r + n - 2, &two, 8);
+            });
             return;
         }
         const std::uint32_t four[4] = {stored, stored, stored, stored};
         if (n <= 8) {
-            for (; rows > 0; --rows, row += stride) {
-                std::memcpy(row, four, 16);
-                std::memcpy(row + n - 4, four, 16);
-            }
+            eachRow([&](std::uint32_t* r) {
+                std::memcpy(r, four, 16);
+                std::memcpy(r + n - 4, four, 16);
+            });
             return;
         }
         if (n <= 16) {
-            for (; rows > 0; --rows, row += stride) {
-                std::memcpy(row, four, 16);
-                std::memcpy(row + 4, four, 16);
-                std::memcpy(row + n - 8, four, 16);
-                std::memcpy(row + n - 4, four, 16);
-            }
+            eachRow([&](std::uint32_t* r) {
+                std::memcpy(r, four, 16);
+                std::memcpy(r + 4, four, 16);
+                std::memcpy(r + n - 8, four, 16);
+                std::memcpy(r + n - 4, four, 16);
+            });
             return;
         }
-        for (; rows > 0; --rows, row += stride) {
-            std::fill_n(row, n, stored);
-        }
+        eachRow([=](std::uint32_t* r) { std::fill_n(r, n, stored); });
     }
 
     // Storage that starts on a cache line.
