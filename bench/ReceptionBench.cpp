@@ -2,15 +2,14 @@
 // recv loop (the I/O limit), libvncclient, and the viewer control with its socket, and prints
 // their rates side by side.
 
+#include "CommandLine.h"
 #include "Report.h"
 #include "product/ViewerReception.h"
 #include "reference/LibVncClientPeer.h"
 #include "reference/PlainRecvLoop.h"
 #include "stream/StreamSet.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -26,31 +25,15 @@ struct Options {
     std::string receiver; // run only this receiver: plain, libvncclient or corvex
 };
 
-[[noreturn]] void Usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--runs N] [--streams DIR] [--only NAME-PART] "
-                 "[--receiver plain|libvncclient|corvex]\n",
-                 program);
-    std::exit(2);
-}
-
-Options ParseOptions(int argc, char** argv) {
+Options ReadOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            Usage(argv[0]);
-        if (arg == "--runs")
-            options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--streams")
-            options.streamsDir = argv[++i];
-        else if (arg == "--only")
-            options.only = argv[++i];
-        else if (arg == "--receiver")
-            options.receiver = argv[++i];
-        else
-            Usage(argv[0]);
-    }
+    ParseOptions(argc, argv,
+                 "[--runs N] [--streams DIR] [--only NAME-PART] "
+                 "[--receiver plain|libvncclient|corvex]",
+                 {{"--runs", [&](const char* v) { options.runs = AtLeastOne(v); }},
+                  {"--streams", [&](const char* v) { options.streamsDir = v; }},
+                  {"--only", [&](const char* v) { options.only = v; }},
+                  {"--receiver", [&](const char* v) { options.receiver = v; }}});
     return options;
 }
 
@@ -75,7 +58,7 @@ StreamResult Measure(const Stream& stream, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
+    const Options options = ReadOptions(argc, argv);
     try {
         const std::vector<Stream> streams = LoadStreams(options.streamsDir, options.only);
         std::printf("Medians of %d runs; rates from the first byte the server sends to the end of "

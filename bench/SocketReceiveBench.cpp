@@ -2,12 +2,11 @@
 // OnDataAvailable handler, beside a plain blocking recv loop with a 64 KiB buffer; the runs
 // alternate and the medians are compared.
 
+#include "CommandLine.h"
 #include "Measurement.h"
 #include "socket/Receivers.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -22,24 +21,13 @@ struct Options {
     std::uint64_t megabytes = 256;
 };
 
-[[noreturn]] void Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--runs N] [--megabytes N]\n", program);
-    std::exit(2);
-}
-
-Options ParseOptions(int argc, char** argv) {
+Options ReadOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            Usage(argv[0]);
-        if (arg == "--runs")
-            options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--megabytes")
-            options.megabytes = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[++i])));
-        else
-            Usage(argv[0]);
-    }
+    ParseOptions(argc, argv, "[--runs N] [--megabytes N]",
+                 {{"--runs", [&](const char* v) { options.runs = AtLeastOne(v); }},
+                  {"--megabytes", [&](const char* v) {
+                       options.megabytes = static_cast<std::uint64_t>(AtLeastOne(v));
+                   }}});
     return options;
 }
 
@@ -64,7 +52,7 @@ void PrintRow(const char* name, const Measurement& measurement, std::uint64_t by
 } // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
+    const Options options = ReadOptions(argc, argv);
     const std::uint64_t bytes = options.megabytes * 1000 * 1000;
     Measurement component;
     Measurement plain;

@@ -3,6 +3,7 @@
 // stream; the runs alternate and the medians are compared.
 
 #include "ChildProcess.h"
+#include "CommandLine.h"
 #include "Measurement.h"
 #include "XvncServer.h"
 #include "fps/FrameRate.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 using namespace corvex::bench;
@@ -29,31 +29,19 @@ struct Options {
     RunSettings settings;
 };
 
-[[noreturn]] void Usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--runs N] [--seconds N] [--warm-up-seconds N] [--update-delay MS]\n",
-                 program);
-    std::exit(2);
-}
-
-Options ParseOptions(int argc, char** argv) {
+Options ReadOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            Usage(argv[0]);
-        const int value = std::max(1, std::atoi(argv[++i]));
-        if (arg == "--runs")
-            options.runs = value;
-        else if (arg == "--seconds")
-            options.settings.measure = std::chrono::seconds(value);
-        else if (arg == "--warm-up-seconds")
-            options.settings.warmUp = std::chrono::seconds(value);
-        else if (arg == "--update-delay")
-            options.settings.updateDelay = static_cast<std::uint16_t>(std::min(value, 1000));
-        else
-            Usage(argv[0]);
-    }
+    RunSettings& settings = options.settings;
+    ParseOptions(argc, argv, "[--runs N] [--seconds N] [--warm-up-seconds N] [--update-delay MS]",
+                 {{"--runs", [&](const char* v) { options.runs = AtLeastOne(v); }},
+                  {"--seconds",
+                   [&](const char* v) { settings.measure = std::chrono::seconds(AtLeastOne(v)); }},
+                  {"--warm-up-seconds",
+                   [&](const char* v) { settings.warmUp = std::chrono::seconds(AtLeastOne(v)); }},
+                  {"--update-delay", [&](const char* v) {
+                       settings.updateDelay =
+                           static_cast<std::uint16_t>(std::min(AtLeastOne(v), 1000));
+                   }}});
     return options;
 }
 
@@ -79,7 +67,7 @@ void PrintRow(const char* name, const Measurement& measurement) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
+    const Options options = ReadOptions(argc, argv);
     if (!XvncServer::Available()) {
         std::fprintf(stderr, "Xvnc, vncpasswd and xwd are needed (scripts/setup.sh)\n");
         return 1;
