@@ -52,45 +52,41 @@ bool TCorvexVNCViewer::Decodable(const viewer::PixelFormat& format) {
 
 void TCorvexVNCViewer::SetActiveFormat(const viewer::PixelFormat& format) {
     pixels_.SetFormat(format);
-    // What a waiting step needs may depend on the pixel size.
-    awaitedBytes_ = 0;
+    reader_.ForgetAwaited();
 }
 
-void TCorvexVNCViewer::SendPixelFormat8Bit() {
+bool TCorvexVNCViewer::SendPixelFormat8Bit() {
     const viewer::PixelFormat format = viewer::PixelFormat::EightBit();
     SetActiveFormat(format);
-    if (SocketConnected()) {
-        const auto message = SetPixelFormatMessage(format);
-        SendBytes(message.data(), message.size());
-    }
+    if (!SocketConnected())
+        return true;
+    const auto message = SetPixelFormatMessage(format);
+    return SendBytes(message.data(), message.size());
 }
 
-void TCorvexVNCViewer::SendPixelFormatAuto() {
+bool TCorvexVNCViewer::SendPixelFormatAuto() {
     if (!SessionRunning())
-        return;
+        return true;
     // A server format that cannot be decoded (colour-mapped, odd pixel sizes) stays replaced
     // by the 8-bit one.
-    if (!Decodable(serverPixelFormat_)) {
-        SendPixelFormat8Bit();
-        return;
-    }
+    if (!Decodable(serverPixelFormat_))
+        return SendPixelFormat8Bit();
     SetActiveFormat(serverPixelFormat_);
-    if (SocketConnected()) {
-        const auto message = SetPixelFormatMessage(serverPixelFormat_);
-        SendBytes(message.data(), message.size());
-    }
+    if (!SocketConnected())
+        return true;
+    const auto message = SetPixelFormatMessage(serverPixelFormat_);
+    return SendBytes(message.data(), message.size());
 }
 
-void TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
+bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     if (!SocketConnected())
-        return;
+        return true;
     const std::array<std::uint8_t, 4> header = {cmSetEncodings, 0, 0, 1};
     const std::uint32_t encoding = EncodingNumber(codec);
     const std::array<std::uint8_t, 4> list = {
         static_cast<std::uint8_t>(encoding >> 24), static_cast<std::uint8_t>(encoding >> 16),
         static_cast<std::uint8_t>(encoding >> 8), static_cast<std::uint8_t>(encoding)};
-    SendBytes(header.data(), header.size());
-    SendBytes(list.data(), list.size());
+    return SendBytes(header.data(), header.size()) && SendBytes(list.data(), list.size());
 }
 
 void TCorvexVNCViewer::RequestUpdate() {

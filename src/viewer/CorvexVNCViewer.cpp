@@ -3,9 +3,9 @@
 #include "net/USocket.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/UpdateTimer.h"
-#include "viewer/decoders/DecoderSet.h"
 
 #include <string>
+#include <tuple>
 
 namespace corvex::viewer {
 
@@ -26,10 +26,9 @@ bool IsBlank(const std::string& text) {
 TCorvexVNCViewer::TCorvexVNCViewer(ViewerHost& host)
     : host_(host), display_(host), socket_(std::make_unique<net::TUSocket>(this)),
       updateTimer_(std::make_unique<UpdateTimer>([this] { UpdateTimerTick(); })),
-      decoders_(std::make_unique<DecoderSet>()),
-      decoderStatusSink_([this](const std::string& text) { decoderStatus_.push_back(text); }),
       pixels_(viewer::PixelFormat{}) {
-    display_.OnStatus = [this](const std::string& text) { DoStatus(text); };
+    // A close from the display's status line is seen by whoever made the display draw.
+    display_.OnStatus = [this](const std::string& text) { std::ignore = DoStatus(text); };
     socket_->OnDataAvailable = [this](net::TCustomUSocket&, std::uint16_t error) {
         SocketDataAvailable(error);
     };
@@ -98,17 +97,13 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t) {
     frameWidth_ = 0;
     frameHeight_ = 0;
     recvBuffer_.Clear();
-    awaitedBytes_ = 0;
-    skipRemaining_ = 0;
-    decoder_ = nullptr;
-    decoderStatus_.clear();
+    reader_.Reset();
     display_.SetFrame(nullptr);
     frameBitmap_.reset();
 }
 
-void TCorvexVNCViewer::DoStatus(const std::string& text) {
-    if (OnStatus)
-        OnStatus(*this, text);
+bool TCorvexVNCViewer::DoStatus(const std::string& text) {
+    return Raise(OnStatus, text);
 }
 
 void TCorvexVNCViewer::DoConnectError(const std::string& text) {
@@ -120,27 +115,29 @@ bool TCorvexVNCViewer::SocketConnected() const {
     return socket_->State() == net::wsConnected;
 }
 
-void TCorvexVNCViewer::SendBytes(const void* data, int size) {
+bool TCorvexVNCViewer::SendBytes(const void* data, int size) {
     // A failed send ends the session inside the socket; the reason is worth a line.
-    try {
-        socket_->Send(data, size);
-    } catch (const net::ESocketException& e) {
-        DoStatus(e.what());
-    }
+    return StaysOpen([&] {
+        try {
+            socket_->Send(data, size);
+        } catch (const net::ESocketException& e) {
+            std::ignore = DoStatus(e.what());
+        }
+    });
 }
 
-void TCorvexVNCViewer::SendStr(const std::string& text) {
-    try {
-        socket_->SendStr(text);
-    } catch (const net::ESocketException& e) {
-        DoStatus(e.what());
-    }
+bool TCorvexVNCViewer::SendStr(const std::string& text) {
+    return StaysOpen([&] {
+        try {
+            socket_->SendStr(text);
+        } catch (const net::ESocketException& e) {
+            std::ignore = DoStatus(e.what());
+        }
+    });
 }
 
 bool TCorvexVNCViewer::Abandon(const std::string& reason) {
-    const std::uint64_t generation = closeCount_;
-    DoStatus(reason);
-    if (StillOpen(generation))
+    if (DoStatus(reason))
         socket_->Close();
     return false;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "viewer/MessageReader.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
 #include "viewer/ReceiveBuffer.h"
 #include "viewer/ViewerHost.h"
-#include "viewer/decoders/RectDecoder.h"
 #include "viewer/display/ViewDisplay.h"
 
 #include <cstdint>
@@ -21,7 +21,6 @@ class TUSocket;
 namespace corvex::viewer {
 
 class FrameBitmap;
-class DecoderSet;
 class UpdateTimer;
 
 // The one encoding announced to the server.
@@ -41,14 +40,6 @@ enum TSessionState : std::uint8_t {
     vsRunning = 7,
 };
 
-// Position in the server message stream while running.
-enum TMsgState : std::uint8_t {
-    msRectHeader = 1,
-    msRectData = 2,
-    msMessageType = 3,
-    msSkipBytes = 4, // dropping the rest of a message too long to buffer
-};
-
 // The viewer control: one RFB 3.3 session. It owns the socket, the receive buffer, the
 // frame bitmap and the update timer, and shows the frame through its host. Everything runs
 // on the thread of the event loop that was current when it was created.
@@ -58,7 +49,7 @@ enum TMsgState : std::uint8_t {
 //
 // Like a control created in code, a new control has a disabled update timer with a 1000 ms
 // interval: hosts apply SetFrameUpdateDelay() and SetRequestFreames() to start it.
-class TCorvexVNCViewer {
+class TCorvexVNCViewer final : private ServerMessageHandler {
 public:
     using TNotifyEvent = std::function<void(TCorvexVNCViewer& sender)>;
     using TOnVNCConnectError = std::function<void(TCorvexVNCViewer& sender, std::string text)>;
@@ -68,12 +59,12 @@ public:
     // Server messages longer than this (clipboard text, colour map entries) are skipped as
     // they stream in instead of being buffered whole; desktop names longer than this end the
     // session.
-    static constexpr std::uint32_t MaxBufferedMessage = 1024 * 1024;
+    static constexpr std::uint32_t MaxBufferedMessage = ServerMessageReader::MaxBufferedMessage;
     // Largest frame buffer accepted from ServerInit, in pixels.
     static constexpr std::uint64_t MaxFramePixels = 8192ull * 8192ull;
 
     explicit TCorvexVNCViewer(ViewerHost& host);
-    ~TCorvexVNCViewer();
+    ~TCorvexVNCViewer() override;
     TCorvexVNCViewer(const TCorvexVNCViewer&) = delete;
     TCorvexVNCViewer& operator=(const TCorvexVNCViewer&) = delete;
 
@@ -160,7 +151,7 @@ public:
 
     // Session data.
     TSessionState SessionState() const { return sessionState_; }
-    TMsgState MsgState() const { return msgState_; }
+    TMsgState MsgState() const { return reader_.MsgState(); }
     const ReceiveBuffer& RecvBuffer() const { return recvBuffer_; }
     int FrameWidth() const { return frameWidth_; }
     int FrameHeight() const { return frameHeight_; }
@@ -168,26 +159,28 @@ public:
     const viewer::PixelFormat& ActivePixelFormat() const { return pixels_.Format(); }
     const viewer::PixelFormat& ServerPixelFormat() const { return serverPixelFormat_; }
     int BytesPerPixel() const { return pixels_.BytesPerPixel(); }
-    int RectsTotal() const { return rectsTotal_; }
-    int RectsDone() const { return rectsDone_; }
-    const RectHeader& CurrentRect() const { return rect_; }
+    int RectsTotal() const { return reader_.RectsTotal(); }
+    int RectsDone() const { return reader_.RectsDone(); }
+    const RectHeader& CurrentRect() const { return reader_.CurrentRect(); }
     int UpdateRequestCount() const { return updateRequestCount_; }
     // Whether the update timer is ticking (enabled with a non-zero interval).
     bool UpdateTimerRunning() const;
     // FramebufferUpdate messages completed since the control was created.
-    std::uint64_t UpdatesCompleted() const { return updatesCompleted_; }
+    std::uint64_t UpdatesCompleted() const { return reader_.UpdatesCompleted(); }
 
-    // Client messages.
-    void SendPixelFormat8Bit();
-    void SendPixelFormatAuto();
-    void SendEncodings(TVNCCodec codec);
+    // Client messages; each returns whether the session is still open.
+    bool SendPixelFormat8Bit();
+    bool SendPixelFormatAuto();
+    bool SendEncodings(TVNCCodec codec);
     // True while the socket is connected (the gate of every client message).
     bool SocketConnected() const;
-    // Queues bytes on the socket as they are (no gate).
-    void SendBytes(const void* data, int size);
-    void SendStr(const std::string& text);
+    // Queue bytes on the socket as they are (no gate). A failed send ends the session with a
+    // status line; both return whether the session is still open.
+    bool SendBytes(const void* data, int size);
+    bool SendStr(const std::string& text);
 
-    void DoStatus(const std::string& text);
+    // Raises OnStatus; returns whether the session is still open.
+    [[nodiscard]] bool DoStatus(const std::string& text);
     void DoConnectError(const std::string& text);
 
 private:
@@ -198,7 +191,8 @@ private:
     void SocketDataAvailable(std::uint16_t error);
     void UpdateTimerTick();
 
-    // The reception loop over what is buffered; each step returns false to leave it.
+    // The reception loop over what is buffered: the handshake steps, then the reader. Each
+    // handshake step returns false to leave the loop.
     void ProcessReceived();
     bool HandshakeStep();
     bool ReadProtocolVersion();
@@ -207,23 +201,32 @@ private:
     bool ReadSecurityResult();
     bool ReadServerInit();
     bool ReadDesktopName();
-    bool MessageStep();
-    bool ReadMessageType();
-    bool ReadFramebufferUpdate();
-    bool ReadColourMapEntries();
-    bool ReadBell();
-    bool ReadServerCutText();
-    bool ReadRectHeader();
-    bool ReadRectData();
-    bool SkipBytes();
-    void FinishRect();
-    // Raises the status lines the decoder produced during its last step.
-    void RaiseDecoderStatus();
+
+    // What the message reader hands on.
+    bool MessageStatus(const std::string& text) override { return DoStatus(text); }
+    bool RectDecoded(int x, int y, int width, int height) override;
+    bool Bell() override;
+    bool ServerCutText(const std::string& text) override;
+    bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
+
+    // Runs what may raise events, whose handlers may close the session; true when it is
+    // still open afterwards. Every event of the control is raised through it.
+    template <class Action> [[nodiscard]] bool StaysOpen(const Action& action) {
+        const std::uint64_t generation = closeCount_;
+        action();
+        return closeCount_ == generation;
+    }
+    // Raises an event of the control (when set); true when the session is still open.
+    template <class Event, class... Args>
+    [[nodiscard]] bool Raise(const Event& event, const Args&... args) {
+        return StaysOpen([&] {
+            if (event)
+                event(*this, args...);
+        });
+    }
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
-    // True when no close happened since the generation was taken.
-    bool StillOpen(std::uint64_t generation) const { return closeCount_ == generation; }
-    void SendClientInit();
+    bool SendClientInit();
     void SetActiveFormat(const viewer::PixelFormat& format);
     static bool Decodable(const viewer::PixelFormat& format);
 
@@ -232,14 +235,9 @@ private:
     std::unique_ptr<net::TUSocket> socket_;
     std::unique_ptr<UpdateTimer> updateTimer_;
     std::unique_ptr<FrameBitmap> frameBitmap_;
-    std::unique_ptr<DecoderSet> decoders_;
-    RectDecoder* decoder_ = nullptr; // the current rectangle's, while msRectData
-    // Decoders report into this; the lines are raised once the step is over, so no event
-    // handler runs while a decoder holds the frame.
-    std::vector<std::string> decoderStatus_;
-    std::function<void(const std::string&)> decoderStatusSink_;
     ReceiveBuffer recvBuffer_;
     PixelConverter pixels_;
+    ServerMessageReader reader_{recvBuffer_, pixels_, *this};
 
     std::string server_;
     int port_ = 0;
@@ -257,27 +255,18 @@ private:
     int displayValue_ = 0;
 
     TSessionState sessionState_ = vsIdle;
-    TMsgState msgState_ = msMessageType;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     std::string hostName_;
     std::uint32_t hostNameLen_ = 0;
     viewer::PixelFormat serverPixelFormat_;
-    int rectsTotal_ = 0;
-    int rectsDone_ = 0;
-    RectHeader rect_;
-    std::uint64_t skipRemaining_ = 0; // bytes still to drop in msSkipBytes
     int updateRequestCount_ = 0;
-    std::uint64_t updatesCompleted_ = 0;
-    int lastChunkSize_ = 0; // bytes the socket delivered in the current data event
-    // While a rectangle's step waits: the buffered byte count it needs; nothing can go on
-    // with fewer, so data events stop short of the reception loop until then.
-    std::uint64_t awaitedBytes_ = 0;
+    int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far
 
     // Input forwarding state (kept by CorvexVNCViewerInput.cpp).
-    std::string LastClipboardText;          // the text last sent to the server
-    std::vector<std::uint32_t> HeldKeySyms; // keysyms pressed and not yet released
+    std::string lastClipboardText_;          // the text last sent to the server
+    std::vector<std::uint32_t> heldKeySyms_; // keysyms pressed and not yet released
 };
 
 } // namespace corvex::viewer

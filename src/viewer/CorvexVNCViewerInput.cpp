@@ -87,12 +87,12 @@ void TCorvexVNCViewer::SendKeySym(std::uint32_t keysym, bool down) {
     if (!SocketConnected() || !SessionRunning() || !transferKeys_) {
         return;
     }
-    const auto held = std::find_if(HeldKeySyms.begin(), HeldKeySyms.end(),
+    const auto held = std::find_if(heldKeySyms_.begin(), heldKeySyms_.end(),
                                    [keysym](std::uint32_t h) { return SameKey(h, keysym); });
-    if (down && held == HeldKeySyms.end()) {
-        HeldKeySyms.push_back(keysym);
-    } else if (!down && held != HeldKeySyms.end()) {
-        HeldKeySyms.erase(held);
+    if (down && held == heldKeySyms_.end()) {
+        heldKeySyms_.push_back(keysym);
+    } else if (!down && held != heldKeySyms_.end()) {
+        heldKeySyms_.erase(held);
     }
     const auto message = KeyEventMessage(keysym, down);
     SendBytes(message.data(), message.size());
@@ -100,7 +100,7 @@ void TCorvexVNCViewer::SendKeySym(std::uint32_t keysym, bool down) {
 
 void TCorvexVNCViewer::ReleaseHeldKeys() {
     std::vector<std::uint32_t> held;
-    held.swap(HeldKeySyms);
+    held.swap(heldKeySyms_);
     // Last pressed first, so modifiers go up after the keys they modified.
     for (auto keysym = held.rbegin(); keysym != held.rend(); ++keysym) {
         SendKeySym(*keysym, false);
@@ -130,10 +130,10 @@ void TCorvexVNCViewer::CheckLocalClipboard() {
         return;
     }
     std::string text = host_.ClipboardText();
-    if (text == LastClipboardText) {
+    if (text == lastClipboardText_) {
         return;
     }
-    LastClipboardText = text;
+    lastClipboardText_ = text;
     std::array<std::uint8_t, 8> header{cmClientCutText};
     PutUint32(header.data() + 4, static_cast<std::uint32_t>(text.size() + 1));
     SendBytes(header.data(), header.size());

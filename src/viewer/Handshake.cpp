@@ -56,37 +56,29 @@ bool TCorvexVNCViewer::ReadProtocolVersion() {
     std::array<char, ProtocolVersionSize> version;
     if (!recvBuffer_.ReadBytes(version.data(), version.size()))
         return false;
-    const std::uint64_t generation = closeCount_;
-    DoStatus("Server Support Version:" + std::string(version.begin(), version.end()));
-    if (!StillOpen(generation))
-        return false;
-    SendBytes(VersionReply.data(), VersionReply.size());
-    if (!StillOpen(generation))
+    if (!DoStatus("Server Support Version:" + std::string(version.begin(), version.end())) ||
+        !SendBytes(VersionReply.data(), VersionReply.size()))
         return false;
     sessionState_ = vsSecurity;
     return true;
 }
 
 bool TCorvexVNCViewer::ReadSecurityType() {
-    std::array<std::uint8_t, SecurityTypeSize> type;
-    if (!recvBuffer_.ReadBytes(type.data(), type.size()))
+    auto fields = recvBuffer_.Take(SecurityTypeSize);
+    if (!fields)
         return false;
-    const std::uint64_t generation = closeCount_;
-    switch (type[3]) {
+    // The type is told by its low byte.
+    fields->Skip(3);
+    switch (fields->U8()) {
     case secConnectionFailed:
         return Abandon("Connection Fail!");
     case secNone:
-        DoStatus("no authentication is needed");
-        if (!StillOpen(generation))
-            return false;
-        SendClientInit();
-        if (!StillOpen(generation))
+        if (!DoStatus("no authentication is needed") || !SendClientInit())
             return false;
         sessionState_ = vsServerInit;
         return true;
     case secVncAuth:
-        DoStatus("VNC authentication is to be used" + std::to_string(lastChunkSize_));
-        if (!StillOpen(generation))
+        if (!DoStatus("VNC authentication is to be used" + std::to_string(lastChunkSize_)))
             return false;
         sessionState_ = vsChallenge;
         return true;
@@ -99,75 +91,60 @@ bool TCorvexVNCViewer::ReadChallenge() {
     VncChallenge challenge;
     if (!recvBuffer_.ReadBytes(challenge.data(), challenge.size()))
         return false;
-    const std::uint64_t generation = closeCount_;
-    DoStatus("Send Password!");
-    if (!StillOpen(generation))
+    if (!DoStatus("Send Password!"))
         return false;
     const VncChallenge response = EncryptChallenge(password_, challenge);
-    SendBytes(response.data(), static_cast<int>(response.size()));
-    if (!StillOpen(generation))
+    if (!SendBytes(response.data(), static_cast<int>(response.size())))
         return false;
     sessionState_ = vsSecurityResult;
     return true;
 }
 
 bool TCorvexVNCViewer::ReadSecurityResult() {
-    std::array<std::uint8_t, SecurityResultSize> bytes;
-    if (!recvBuffer_.ReadBytes(bytes.data(), bytes.size()))
+    auto fields = recvBuffer_.Take(SecurityResultSize);
+    if (!fields)
         return false;
-    const std::uint64_t generation = closeCount_;
-    const std::uint32_t result = ReadU32(bytes.data());
-    DoStatus("Logon Result:" + Hex(result));
-    if (!StillOpen(generation))
+    const std::uint32_t result = fields->U32();
+    if (!DoStatus("Logon Result:" + Hex(result)))
         return false;
     if (result != 0) {
-        DoStatus("Logon Fail!");
-        if (StillOpen(generation) && OnAuthFail)
-            OnAuthFail(*this);
-        if (StillOpen(generation))
+        if (DoStatus("Logon Fail!") && Raise(OnAuthFail))
             socket_->Close();
         return false;
     }
-    DoStatus("Logon Success!");
-    if (!StillOpen(generation))
-        return false;
-    SendClientInit();
-    if (!StillOpen(generation))
+    if (!DoStatus("Logon Success!") || !SendClientInit())
         return false;
     sessionState_ = vsServerInit;
     updateRequestCount_ = 0;
     return true;
 }
 
-void TCorvexVNCViewer::SendClientInit() {
+bool TCorvexVNCViewer::SendClientInit() {
     const std::uint8_t shared = shareDesktop_ ? 1 : 0;
-    SendBytes(&shared, 1);
+    return SendBytes(&shared, 1);
 }
 
 bool TCorvexVNCViewer::ReadServerInit() {
-    std::array<std::uint8_t, ServerInitSize> init;
-    if (!recvBuffer_.ReadBytes(init.data(), init.size()))
+    auto init = recvBuffer_.Take(ServerInitSize);
+    if (!init)
         return false;
-    const int width = ReadU16(init.data());
-    const int height = ReadU16(init.data() + 2);
+    const int width = init->U16();
+    const int height = init->U16();
+    const viewer::PixelFormat serverFormat = viewer::PixelFormat::FromWire(*init);
+    const std::uint32_t nameLength = init->U32();
     const std::string sizeText = std::to_string(width) + "x" + std::to_string(height);
     if (width == 0 || height == 0 ||
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxFramePixels)
         return Abandon("Unsupported Frame Buffer Size:" + sizeText);
 
-    const std::uint64_t generation = closeCount_;
     frameWidth_ = width;
     frameHeight_ = height;
-    if (OnFrameSize)
-        OnFrameSize(*this, frameWidth_, frameHeight_);
-    if (!StillOpen(generation))
+    if (!Raise(OnFrameSize, frameWidth_, frameHeight_))
         return false;
-    hostNameLen_ = ReadU32(init.data() + 20);
-    serverPixelFormat_ = viewer::PixelFormat::FromWire(init.data() + 4);
+    hostNameLen_ = nameLength;
+    serverPixelFormat_ = serverFormat;
     SetActiveFormat(serverPixelFormat_);
-    rectsTotal_ = 0;
-    rectsDone_ = 0;
-    decoder_ = nullptr;
+    reader_.Reset();
     sessionState_ = vsDesktopName;
     try {
         frameBitmap_ = std::make_unique<FrameBitmap>(width, height);
@@ -186,28 +163,18 @@ bool TCorvexVNCViewer::ReadDesktopName() {
     recvBuffer_.ReadBytes(name.data(), name.size());
     hostName_ = name.substr(0, name.find('\0'));
 
-    const std::uint64_t generation = closeCount_;
-    DoStatus("HostName: " + hostName_);
-    if (!StillOpen(generation))
+    if (!DoStatus("HostName: " + hostName_))
         return false;
     if (pixelFormat_ == VNC8Bit || !Decodable(serverPixelFormat_)) {
-        SendPixelFormat8Bit();
-        if (!StillOpen(generation))
+        if (!SendPixelFormat8Bit())
             return false;
     }
     sessionState_ = vsRunning;
-    if (OnHostName)
-        OnHostName(*this, hostName_);
-    if (!StillOpen(generation))
+    if (!Raise(OnHostName, hostName_) || !Raise(OnConnected))
         return false;
-    if (OnConnected)
-        OnConnected(*this);
-    if (!StillOpen(generation))
-        return false;
-    msgState_ = msMessageType;
+    reader_.Reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    SendEncodings(codec_);
-    if (!StillOpen(generation))
+    if (!SendEncodings(codec_))
         return false;
     display_.SetFrame(frameBitmap_.get());
     return true;

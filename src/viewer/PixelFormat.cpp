@@ -1,21 +1,22 @@
 #include "viewer/PixelFormat.h"
 
-#include "viewer/ReceiveBuffer.h"
+#include "viewer/WireCursor.h"
 
 namespace corvex::viewer {
 
-PixelFormat PixelFormat::FromWire(const std::uint8_t* bytes) {
+PixelFormat PixelFormat::FromWire(WireCursor& fields) {
     PixelFormat f;
-    f.bitsPerPixel = bytes[0];
-    f.depth = bytes[1];
-    f.bigEndian = bytes[2];
-    f.trueColour = bytes[3];
-    f.redMax = ReadU16(bytes + 4);
-    f.greenMax = ReadU16(bytes + 6);
-    f.blueMax = ReadU16(bytes + 8);
-    f.redShift = bytes[10];
-    f.greenShift = bytes[11];
-    f.blueShift = bytes[12];
+    f.bitsPerPixel = fields.U8();
+    f.depth = fields.U8();
+    f.bigEndian = fields.U8();
+    f.trueColour = fields.U8();
+    f.redMax = fields.U16();
+    f.greenMax = fields.U16();
+    f.blueMax = fields.U16();
+    f.redShift = fields.U8();
+    f.greenShift = fields.U8();
+    f.blueShift = fields.U8();
+    fields.Skip(3); // padding
     return f;
 }
 

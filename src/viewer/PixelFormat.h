@@ -4,6 +4,8 @@
 
 namespace corvex::viewer {
 
+class WireCursor;
+
 // The 16-byte RFB pixel format record. The three maxima are held in host order.
 struct PixelFormat {
     static constexpr int WireSize = 16;
@@ -20,7 +22,7 @@ struct PixelFormat {
     std::uint8_t blueShift = 0;
 
     // Reads the record from its wire layout (maxima big-endian, three padding bytes).
-    static PixelFormat FromWire(const std::uint8_t* bytes);
+    static PixelFormat FromWire(WireCursor& fields);
     // Writes the record in its wire layout.
     void ToWire(std::uint8_t* bytes) const;
     // 8 bits per pixel, true colour, red 3 bits at 0, green 3 bits at 3, blue 2 bits at 6.

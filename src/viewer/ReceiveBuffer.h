@@ -1,8 +1,11 @@
 #pragma once
 
+#include "viewer/WireCursor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace corvex::viewer {
 
@@ -35,6 +38,15 @@ public:
     bool ReadBytes(void* dest, std::size_t n);
     bool PeekBytes(void* dest, std::size_t n) const;
     bool PeekByte(std::uint8_t& dest) const;
+    // The next n bytes as wire fields, taken from the buffer; nothing when fewer are
+    // buffered. The bytes stay readable until the next PrepareWrite.
+    std::optional<WireCursor> Take(std::size_t n) {
+        if (n > RecvCount())
+            return std::nullopt;
+        const WireCursor fields(Data(), n);
+        Consume(n);
+        return fields;
+    }
 
     // Unread bytes in place, for decoders that convert straight from the buffer.
     const std::uint8_t* Data() const { return storage_.get() + readPos_; }
@@ -62,20 +74,5 @@ private:
     // MakeRoom looks at the unread bytes again once the read position reaches this.
     std::size_t compactFrom_ = CompactAfter;
 };
-
-constexpr std::uint16_t Swap16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-constexpr std::uint32_t Swap32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-// Big-endian wire fields.
-inline std::uint16_t ReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-inline std::uint32_t ReadU32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
 
 } // namespace corvex::viewer

@@ -26,8 +26,8 @@ public:
 
     // Show the w x h area of the frame at (srcX, srcY) on the view at (dstX, dstY), unscaled.
     // Returns false when the copy failed.
-    virtual bool CopyToView(const FrameBitmap& frame, int srcX, int srcY, int w, int h,
-                            int dstX, int dstY) = 0;
+    virtual bool CopyToView(const FrameBitmap& frame, int srcX, int srcY, int w, int h, int dstX,
+                            int dstY) = 0;
     // Show the source area scaled onto the destination area (nearest neighbour: dropped
     // lines are dropped, not blended).
     virtual void StretchToView(const FrameBitmap& frame, int srcX, int srcY, int srcW, int srcH,

@@ -1,6 +1,7 @@
 #include "FuzzSetup.h"
 
 #include "../viewer/SessionHarness.h"
+#include "viewer/WireCursor.h"
 
 #include <algorithm>
 
@@ -59,7 +60,8 @@ FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize
         std::uint8_t wire[PixelFormat::WireSize];
         for (std::uint8_t& b : wire)
             b = in.Next();
-        setup.custom = PixelFormat::FromWire(wire);
+        WireCursor fields(wire, sizeof wire);
+        setup.custom = PixelFormat::FromWire(fields);
     }
     headerSize = in.Taken();
     return setup;

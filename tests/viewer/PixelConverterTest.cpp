@@ -3,6 +3,7 @@
 #include "DecoderTestSupport.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelFormat.h"
+#include "viewer/WireCursor.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -210,7 +211,8 @@ TEST(PixelConverterTest, FollowsTheFormatInForce) {
 TEST(PixelFormatTest, WireRecordRoundTripsWithBigEndianMaxima) {
     const std::uint8_t wire[16] = {32,   24,   1,  1, 0x01, 0x02, 0x00, 0xFF,
                                    0x03, 0xFF, 16, 8, 0,    9,    9,    9};
-    const PixelFormat f = PixelFormat::FromWire(wire);
+    WireCursor fields(wire, sizeof wire);
+    const PixelFormat f = PixelFormat::FromWire(fields);
     EXPECT_EQ(f.bitsPerPixel, 32);
     EXPECT_EQ(f.depth, 24);
     EXPECT_EQ(f.bigEndian, 1);

@@ -8,13 +8,14 @@
 namespace corvex::viewer {
 
 DecodeStep CopyRectDecoder::Decode(DecodeContext& ctx) {
-    std::uint8_t source[4];
-    if (!ctx.in.ReadBytes(source, sizeof source)) {
-        ctx.awaited = sizeof source;
+    constexpr std::size_t SourceSize = 4;
+    auto source = ctx.in.Take(SourceSize);
+    if (!source) {
+        ctx.awaited = SourceSize;
         return NeedMoreData;
     }
-    const int srcX = ReadU16(source);
-    const int srcY = ReadU16(source + 2);
+    const int srcX = source->U16();
+    const int srcY = source->U16();
     if (ctx.status) {
         ctx.status("CopyRect Codec:" + std::to_string(srcX) + "," + std::to_string(srcY));
     }

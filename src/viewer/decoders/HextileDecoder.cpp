@@ -3,6 +3,7 @@
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/ReceiveBuffer.h"
+#include "viewer/decoders/CornerFills.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ void HextileDecoder::Begin(const RectHeader& rect) {
     empty_ = rect.w <= 0 || rect.h <= 0;
     tileX_ = rect.x;
     tileY_ = rect.y;
-    hextileState_ = 0;
+    hextileState_ = AwaitingMask;
 }
 
 DecodeStep HextileDecoder::Decode(DecodeContext& ctx) {
@@ -37,9 +38,9 @@ DecodeStep HextileDecoder::DecodeBuffered(DecodeContext& ctx) {
 
 DecodeStep HextileDecoder::Step(DecodeContext& ctx) {
     switch (hextileState_) {
-    case 0:
+    case AwaitingMask:
         return DecodeMask(ctx);
-    case 1:
+    case AwaitingTileBody:
         return DecodeTileBody(ctx);
     default:
         return DecodeSubrects(ctx);
@@ -53,43 +54,17 @@ DecodeStep HextileDecoder::DecodeMask(DecodeContext& ctx) {
     }
     hextileMask_ = *ctx.in.Data();
     ctx.in.Consume(1);
-    hextileState_ = 1;
+    hextileState_ = AwaitingTileBody;
     return Progress;
 }
 
 namespace {
 
-// Fills one tile: its background, and its sub-rectangles, whose position and size are packed
-// in two bytes relative to the tile's corner. Fills that lie inside the frame (all but
-// hostile ones and those of tiles reaching outside it) need no clipping; the rest are
-// clipped to the frame.
-class TileFills {
-public:
-    TileFills(FrameBitmap& frame, int x, int y, int w, int h)
-        : frame_(frame), tile_(frame.AreaAt(x, y, w, h)), x_(x), y_(y), w_(w), h_(h) {}
-
-    void FillAll(std::uint32_t stored) const { FillAt(0, 0, w_, h_, stored); }
-
-    [[gnu::always_inline]] void Fill(const std::uint8_t* packed, std::uint32_t stored) const {
-        FillAt(packed[0] >> 4, packed[0] & 15, (packed[1] >> 4) + 1, (packed[1] & 15) + 1, stored);
-    }
-
-private:
-    [[gnu::always_inline]] void FillAt(int x, int y, int w, int h, std::uint32_t stored) const {
-        if (tile_.Holds(x, y, w, h)) {
-            tile_.Fill(x, y, w, h, stored);
-        } else {
-            frame_.FillStored(x_ + x, y_ + y, x_ + x + w, y_ + y + h, stored);
-        }
-    }
-
-    FrameBitmap& frame_;
-    const FrameBitmap::Area tile_;
-    const int x_;
-    const int y_;
-    const int w_;
-    const int h_;
-};
+// A sub-rectangle's position and size, packed in two bytes relative to the tile's corner.
+[[gnu::always_inline]] inline void FillPacked(const CornerFills& tile, const std::uint8_t* packed,
+                                              std::uint32_t stored) {
+    tile.Fill(packed[0] >> 4, packed[0] & 15, (packed[1] >> 4) + 1, (packed[1] & 15) + 1, stored);
+}
 
 } // namespace
 
@@ -106,7 +81,7 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
         }
         ctx.pixels.DrawPixelBlock(ctx.frame, ctx.in.Data(), tileX_, tileY_, tileW_, tileH_);
         ctx.in.Consume(size);
-        hextileState_ = 0;
+        hextileState_ = AwaitingMask;
         return NextTile();
     }
 
@@ -123,7 +98,7 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
         hextileBackground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
         p += bpp;
     }
-    TileFills(ctx.frame, tileX_, tileY_, tileW_, tileH_)
+    CornerFills(ctx.frame, tileX_, tileY_, tileW_, tileH_)
         .FillAll(FrameBitmap::ToStored(hextileBackground_));
     if (foreground) {
         hextileForeground_ = ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(p));
@@ -132,7 +107,7 @@ DecodeStep HextileDecoder::DecodeTileBody(DecodeContext& ctx) {
     hextileSubrects_ = subrects ? *p : 0;
     ctx.in.Consume(needed);
     if (subrects) {
-        hextileState_ = 2;
+        hextileState_ = AwaitingSubrects;
         return Progress;
     }
     return NextTile();
@@ -148,11 +123,11 @@ DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
     }
     const std::uint8_t* p = ctx.in.Data();
     const int count = hextileSubrects_;
-    const TileFills tile(ctx.frame, tileX_, tileY_, tileW_, tileH_);
+    const CornerFills tile(ctx.frame, tileX_, tileY_, tileW_, tileH_);
     if (coloured) {
         ctx.pixels.WithStoredReader([&](const auto read) {
             for (int i = 0; i < count; ++i, p += read.size + 2) {
-                tile.Fill(p + read.size, read(p));
+                FillPacked(tile, p + read.size, read(p));
             }
             // Each coloured sub-rectangle's colour becomes the foreground; the last one stays.
             if (count > 0) {
@@ -163,7 +138,7 @@ DecodeStep HextileDecoder::DecodeSubrects(DecodeContext& ctx) {
     } else {
         const std::uint32_t stored = FrameBitmap::ToStored(hextileForeground_);
         for (int i = 0; i < count; ++i, p += 2) {
-            tile.Fill(p, stored);
+            FillPacked(tile, p, stored);
         }
     }
     ctx.in.Consume(needed);
@@ -184,7 +159,7 @@ DecodeStep HextileDecoder::NextTile() {
             return RectDone;
         }
     }
-    hextileState_ = 0;
+    hextileState_ = AwaitingMask;
     return Progress;
 }
 

@@ -28,7 +28,11 @@ public:
     int TileY() const { return tileY_; }
     int TileW() const { return tileW_; }
     int TileH() const { return tileH_; }
-    // 0: the subencoding mask is awaited, 1: the tile body, 2: the sub-rectangles.
+    // HextileState values: what the next step awaits.
+    static constexpr std::uint8_t AwaitingMask = 0;
+    static constexpr std::uint8_t AwaitingTileBody = 1;
+    static constexpr std::uint8_t AwaitingSubrects = 2;
+
     std::uint8_t HextileState() const { return hextileState_; }
     std::uint8_t HextileMask() const { return hextileMask_; }
     std::uint8_t HextileSubrects() const { return hextileSubrects_; }
@@ -50,7 +54,7 @@ private:
     int tileY_ = 0;
     int tileW_ = 0;
     int tileH_ = 0;
-    std::uint8_t hextileState_ = 0;
+    std::uint8_t hextileState_ = AwaitingMask;
     std::uint8_t hextileMask_ = 0;
     std::uint8_t hextileSubrects_ = 0;
     std::uint32_t hextileBackground_ = 0;

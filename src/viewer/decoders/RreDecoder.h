@@ -19,7 +19,10 @@ public:
     void Begin(const RectHeader& rect) override;
     DecodeStep Decode(DecodeContext& ctx) override;
 
-    // 0: the header is awaited, 1: the sub-rectangles are awaited.
+    // RreState values.
+    static constexpr std::uint8_t AwaitingHeader = 0;
+    static constexpr std::uint8_t AwaitingSubrects = 1;
+
     std::uint8_t RreState() const { return rreState_; }
     // number-of-subrectangles of the current rectangle (unsigned on the wire).
     std::uint32_t RreSubrectCount() const { return rreSubrectCount_; }
@@ -30,7 +33,7 @@ private:
 
     Layout layout_;
     RectHeader rect_;
-    std::uint8_t rreState_ = 0;
+    std::uint8_t rreState_ = AwaitingHeader;
     std::uint32_t rreSubrectCount_ = 0;
 };
 

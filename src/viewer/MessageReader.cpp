@@ -1,0 +1,208 @@
+#include "viewer/MessageReader.h"
+
+#include "viewer/FrameBitmap.h"
+#include "viewer/ReceiveBuffer.h"
+
+#include <algorithm>
+#include <string>
+
+namespace corvex::viewer {
+
+namespace {
+
+enum ServerMessageType : std::uint8_t {
+    smFramebufferUpdate = 0,
+    smSetColourMapEntries = 1,
+    smBell = 2,
+    smServerCutText = 3,
+};
+
+constexpr std::size_t UpdateHeaderSize = 4;
+constexpr std::size_t RectHeaderSize = 12;
+constexpr std::size_t ColourMapHeaderSize = 6;
+constexpr std::size_t ColourMapEntrySize = 6;
+constexpr std::size_t CutTextHeaderSize = 8;
+
+} // namespace
+
+ServerMessageReader::ServerMessageReader(ReceiveBuffer& in, const PixelConverter& pixels,
+                                         ServerMessageHandler& handler)
+    : in_(in), pixels_(pixels), handler_(handler),
+      decoderStatusSink_([this](const std::string& text) { decoderStatus_.push_back(text); }) {}
+
+bool ServerMessageReader::Read(FrameBitmap& frame) {
+    if (in_.RecvCount() < awaited_)
+        return true;
+    awaited_ = 0;
+    for (;;) {
+        switch (Step(frame)) {
+        case Next::Step:
+            break;
+        case Next::WaitForData:
+            return true;
+        case Next::Stop:
+            return false;
+        }
+    }
+}
+
+void ServerMessageReader::Reset() {
+    msgState_ = msMessageType;
+    rectsTotal_ = 0;
+    rectsDone_ = 0;
+    decoder_ = nullptr;
+    decoderStatus_.clear();
+    skipRemaining_ = 0;
+    awaited_ = 0;
+}
+
+ServerMessageReader::Next ServerMessageReader::Step(FrameBitmap& frame) {
+    switch (msgState_) {
+    case msMessageType:
+        return ReadMessageType();
+    case msRectHeader:
+        return ReadRectHeader();
+    case msRectData:
+        return ReadRectData(frame);
+    case msSkipBytes:
+        return SkipBytes();
+    }
+    return Next::Stop;
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadMessageType() {
+    std::uint8_t type = 0;
+    if (!in_.PeekByte(type))
+        return Next::WaitForData;
+    switch (type) {
+    case smFramebufferUpdate:
+        return ReadFramebufferUpdate();
+    case smSetColourMapEntries:
+        return ReadColourMapEntries();
+    case smBell:
+        in_.Consume(1);
+        return GoOnIf(handler_.Bell());
+    case smServerCutText:
+        return ReadServerCutText();
+    default:
+        return GoOnIf(handler_.StreamBroken("Unknown Server Message Type:" + std::to_string(type)));
+    }
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadFramebufferUpdate() {
+    auto header = in_.Take(UpdateHeaderSize);
+    if (!header)
+        return Next::WaitForData;
+    header->Skip(2); // message type, padding
+    rectsTotal_ = header->U16();
+    rectsDone_ = 0;
+    if (rectsTotal_ == 0)
+        ++updatesCompleted_;
+    else
+        msgState_ = msRectHeader;
+    return Next::Step;
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadColourMapEntries() {
+    // No colour map is kept: the entries are dropped as they arrive.
+    auto header = in_.Take(ColourMapHeaderSize);
+    if (!header)
+        return Next::WaitForData;
+    header->Skip(4); // message type, padding, first colour
+    skipRemaining_ = std::uint64_t{header->U16()} * ColourMapEntrySize;
+    msgState_ = msSkipBytes;
+    return Next::Step;
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadServerCutText() {
+    if (in_.RecvCount() < CutTextHeaderSize)
+        return Next::WaitForData;
+    WireCursor header(in_.Data(), CutTextHeaderSize);
+    header.Skip(4); // message type, padding
+    const std::uint32_t length = header.U32();
+    if (length > MaxBufferedMessage) {
+        in_.Consume(CutTextHeaderSize);
+        skipRemaining_ = length;
+        msgState_ = msSkipBytes;
+        return GoOnIf(handler_.MessageStatus("Server Clipboard Text Too Long, Skipped:" +
+                                             std::to_string(length)));
+    }
+    if (in_.RecvCount() < CutTextHeaderSize + length)
+        return Next::WaitForData;
+    in_.Consume(CutTextHeaderSize);
+    std::string text(length, '\0');
+    in_.ReadBytes(text.data(), text.size());
+    return GoOnIf(handler_.ServerCutText(text));
+}
+
+ServerMessageReader::Next ServerMessageReader::SkipBytes() {
+    const std::uint64_t dropped = std::min<std::uint64_t>(skipRemaining_, in_.RecvCount());
+    in_.Consume(static_cast<std::size_t>(dropped));
+    skipRemaining_ -= dropped;
+    if (skipRemaining_ > 0)
+        return Next::WaitForData;
+    msgState_ = msMessageType;
+    return Next::Step;
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadRectHeader() {
+    auto header = in_.Take(RectHeaderSize);
+    if (!header)
+        return Next::WaitForData;
+    rect_.x = header->U16();
+    rect_.y = header->U16();
+    rect_.w = header->U16();
+    rect_.h = header->U16();
+    rect_.encoding = header->U32();
+    decoder_ = decoders_.For(rect_.encoding);
+    if (decoder_ != nullptr)
+        decoder_->Begin(rect_);
+    ++rectsDone_;
+    msgState_ = msRectData;
+    return Next::Step;
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) {
+    // Unknown encodings carry no payload that could be told apart.
+    if (decoder_ == nullptr)
+        return FinishRect(frame);
+    DecodeContext ctx{in_, frame, pixels_, decoderStatusSink_};
+    const DecodeStep step = decoder_->DecodeBuffered(ctx);
+    if (!RaiseDecoderStatus())
+        return Next::Stop;
+    if (step == NeedMoreData) {
+        awaited_ = ctx.awaited;
+        return Next::WaitForData;
+    }
+    return FinishRect(frame);
+}
+
+bool ServerMessageReader::RaiseDecoderStatus() {
+    if (decoderStatus_.empty())
+        return true;
+    std::vector<std::string> lines;
+    lines.swap(decoderStatus_);
+    for (const std::string& line : lines) {
+        if (!handler_.MessageStatus(line))
+            return false;
+    }
+    return true;
+}
+
+ServerMessageReader::Next ServerMessageReader::FinishRect(const FrameBitmap& frame) {
+    if (rectsDone_ == rectsTotal_) {
+        msgState_ = msMessageType;
+        ++updatesCompleted_;
+    } else {
+        msgState_ = msRectHeader;
+    }
+    decoder_ = nullptr;
+    // Only the part inside the frame buffer can be shown.
+    const int left = std::min(rect_.x, frame.Width());
+    const int top = std::min(rect_.y, frame.Height());
+    const int right = std::min(rect_.x + rect_.w, frame.Width());
+    const int bottom = std::min(rect_.y + rect_.h, frame.Height());
+    return GoOnIf(handler_.RectDecoded(left, top, right - left, bottom - top));
+}
+
+} // namespace corvex::viewer

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "viewer/decoders/DecoderSet.h"
+#include "viewer/decoders/RectDecoder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvex::viewer {
+
+class FrameBitmap;
+class PixelConverter;
+class ReceiveBuffer;
+
+// Position in the server message stream.
+enum TMsgState : std::uint8_t {
+    msRectHeader = 1,
+    msRectData = 2,
+    msMessageType = 3,
+    msSkipBytes = 4, // dropping the rest of a message too long to buffer
+};
+
+// What the reader hands on. Every call returns whether the session is still open; the
+// reader stops at once when it is not, touching nothing of its own afterwards.
+class ServerMessageHandler {
+public:
+    virtual ~ServerMessageHandler() = default;
+    // A status line (decoders' and the reader's own).
+    [[nodiscard]] virtual bool MessageStatus(const std::string& text) = 0;
+    // A rectangle was decoded into the frame; the area is clipped to the frame.
+    [[nodiscard]] virtual bool RectDecoded(int x, int y, int width, int height) = 0;
+    [[nodiscard]] virtual bool Bell() = 0;
+    // Clipboard text as the server sent it.
+    [[nodiscard]] virtual bool ServerCutText(const std::string& text) = 0;
+    // The stream cannot go on (an unknown message type); the session is to end.
+    [[nodiscard]] virtual bool StreamBroken(const std::string& reason) = 0;
+};
+
+// Splits the server's messages out of a receive buffer and decodes every rectangle into a
+// frame. It reads only what is buffered, all-or-nothing per step, and keeps its place
+// between calls, so the bytes may arrive in chunks of any size.
+class ServerMessageReader {
+public:
+    // Server messages longer than this (clipboard text, colour map entries) are skipped as
+    // they stream in instead of being buffered whole.
+    static constexpr std::uint32_t MaxBufferedMessage = 1024 * 1024;
+
+    ServerMessageReader(ReceiveBuffer& in, const PixelConverter& pixels,
+                        ServerMessageHandler& handler);
+
+    // Takes every step the buffered bytes allow. Returns false when the session ended.
+    bool Read(FrameBitmap& frame);
+    // Back to the start of a message, forgetting the current one.
+    void Reset();
+    // What a waiting decoder needs may depend on the pixel size: look again at the next
+    // Read whatever is buffered.
+    void ForgetAwaited() { awaited_ = 0; }
+
+    TMsgState MsgState() const { return msgState_; }
+    int RectsTotal() const { return rectsTotal_; }
+    int RectsDone() const { return rectsDone_; }
+    const RectHeader& CurrentRect() const { return rect_; }
+    // FramebufferUpdate messages completed since the reader was made.
+    std::uint64_t UpdatesCompleted() const { return updatesCompleted_; }
+
+private:
+    // What one step leaves for the next.
+    enum class Next { Step, WaitForData, Stop };
+    // A handler's answer as a step's result.
+    static Next GoOnIf(bool stillOpen) { return stillOpen ? Next::Step : Next::Stop; }
+
+    Next Step(FrameBitmap& frame);
+    Next ReadMessageType();
+    Next ReadFramebufferUpdate();
+    Next ReadColourMapEntries();
+    Next ReadServerCutText();
+    Next ReadRectHeader();
+    Next ReadRectData(FrameBitmap& frame);
+    Next SkipBytes();
+    bool RaiseDecoderStatus();
+    Next FinishRect(const FrameBitmap& frame);
+
+    ReceiveBuffer& in_;
+    const PixelConverter& pixels_;
+    ServerMessageHandler& handler_;
+    DecoderSet decoders_;
+    RectDecoder* decoder_ = nullptr; // the current rectangle's, while msRectData
+    // Decoders report into this; the lines are raised once the step is over, so no event
+    // handler runs while a decoder holds the frame.
+    std::vector<std::string> decoderStatus_;
+    std::function<void(const std::string&)> decoderStatusSink_;
+
+    TMsgState msgState_ = msMessageType;
+    int rectsTotal_ = 0;
+    int rectsDone_ = 0;
+    RectHeader rect_;
+    std::uint64_t skipRemaining_ = 0; // bytes still to drop in msSkipBytes
+    std::uint64_t updatesCompleted_ = 0;
+    // While a rectangle's step waits: the buffered byte count it needs; nothing can go on
+    // with fewer, so Read returns at once until then.
+    std::uint64_t awaited_ = 0;
+};
+
+} // namespace corvex::viewer
