@@ -1,6 +1,6 @@
-// Replays the recorded and generated streams through the viewer's decoders alone, without a
-// socket: the processor time the decoders and the frame buffer take for each stream, which
-// shows how much of the reception benchmark's time is decoding.
+// Replays the recorded and generated streams through the viewer's message reader and decoders
+// alone, without a socket: the processor time the decoders and the frame buffer take for each
+// stream, which shows how much of the reception benchmark's time is decoding.
 
 #include "CommandLine.h"
 #include "Measurement.h"

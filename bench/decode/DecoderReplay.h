@@ -5,16 +5,16 @@
 
 namespace corvex::bench {
 
-// One replay of a stream's FramebufferUpdates straight through the viewer's decoders, with
-// no socket and no control: the bytes go into the control's receive buffer in 256-byte
-// chunks, as its data events put them there, and every chunk is decoded as far as it goes.
+// One replay of a stream through the viewer's own message reader and decoders, with no
+// socket and no control: the bytes go into the control's receive buffer in 256-byte chunks,
+// as its data events put them there, and every chunk is decoded as far as it goes.
 struct DecoderRun {
     double cpuSeconds = 0; // the thread's processor time for the whole replay
     RgbFrame frame;        // the frame buffer afterwards
 };
 
-// Throws std::runtime_error on a server message other than FramebufferUpdate, an encoding
-// the viewer does not know, or a stream that ends inside a message.
+// Throws std::runtime_error when the reader ends the session (a message it cannot go past)
+// or the stream ends inside a message.
 DecoderRun ReplayThroughDecoders(const Stream& stream);
 
 } // namespace corvex::bench

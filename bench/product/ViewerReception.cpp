@@ -3,6 +3,7 @@
 #include "net/EventLoop.h"
 #include "product/BitmapFrame.h"
 #include "product/HeadlessHost.h"
+#include "product/ReaderReplay.h"
 #include "stream/StreamServer.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
@@ -17,20 +18,6 @@ using viewer::TCorvexVNCViewer;
 
 constexpr auto SessionLimit = std::chrono::minutes(5);
 
-viewer::TVNCCodec CodecFor(const std::string& encoding) {
-    if (encoding == "raw")
-        return viewer::vncRAW;
-    if (encoding == "copyrect")
-        return viewer::vncCopyRect;
-    if (encoding == "rre")
-        return viewer::vncRRE;
-    if (encoding == "corre")
-        return viewer::vncCoRRE;
-    if (encoding == "hextile")
-        return viewer::vncHextile;
-    throw std::invalid_argument("the viewer has no codec for " + encoding);
-}
-
 } // namespace
 
 Reception ReceiveWithViewer(const Stream& stream) {
@@ -43,7 +30,7 @@ Reception ReceiveWithViewer(const Stream& stream) {
     std::chrono::steady_clock::time_point end;
     viewer.SetServer("127.0.0.1");
     viewer.SetPort(server.Port());
-    viewer.SetCodec(CodecFor(stream.encoding));
+    viewer.SetCodec(ViewerCodec(stream.encoding));
     viewer.SetPixelFormat(stream.format.bitsPerPixel == 8 ? viewer::VNC8Bit : viewer::VNCAuto);
     viewer.SetFrameUpdateDelay(20);
     viewer.SetRequestFreames(true);

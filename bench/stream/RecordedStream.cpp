@@ -46,10 +46,10 @@ long long JsonNumber(const std::string& json, std::size_t from, const std::strin
     return std::stoll(JsonValue(json, from, key));
 }
 
-StreamFormat JsonPixelFormat(const std::string& json) {
-    const std::size_t at = json.find("\"pixel_format\"");
+StreamFormat JsonPixelFormat(const std::string& json, const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\"");
     if (at == std::string::npos)
-        throw std::runtime_error("no pixel_format");
+        throw std::runtime_error("no " + key);
     const auto field = [&](const char* key) {
         return static_cast<std::uint8_t>(JsonNumber(json, at, key));
     };
@@ -117,9 +117,13 @@ Stream LoadRecordedStream(const std::string& dir, const std::string& name) {
     stream.encoding = JsonValue(json, 0, "encoding");
     stream.width = static_cast<int>(JsonNumber(json, 0, "width"));
     stream.height = static_cast<int>(JsonNumber(json, 0, "height"));
-    stream.format = JsonPixelFormat(json);
+    stream.format = JsonPixelFormat(json, "pixel_format");
+    stream.serverFormat = JsonPixelFormat(json, "server_pixel_format");
     stream.rectPixels = static_cast<std::uint64_t>(JsonNumber(json, 0, "total_rect_pixels"));
+    stream.updates = static_cast<std::uint64_t>(JsonNumber(json, 0, "updates"));
     stream.bytes = ReadXzFile(base + ".rfb.xz");
+    if (stream.bytes.size() != static_cast<std::uint64_t>(JsonNumber(json, 0, "bytes")))
+        throw std::runtime_error(name + ": the stream's size differs from its description");
     stream.finalFrame = ParsePpm(ReadXzFile(base + ".final.ppm.xz"));
     if (stream.finalFrame.width != stream.width || stream.finalFrame.height != stream.height)
         throw std::runtime_error(name + ": final frame size differs from the stream's");

@@ -15,9 +15,11 @@ struct Stream {
     std::string encoding; // raw, copyrect, rre, corre or hextile
     int width = 0;
     int height = 0;
-    StreamFormat format;
+    StreamFormat format;       // the format the bytes are in
+    StreamFormat serverFormat; // the server's own, from ServerInit
     std::vector<std::uint8_t> bytes;
     std::uint64_t rectPixels = 0; // pixels of every rectangle, summed
+    std::uint64_t updates = 0;    // FramebufferUpdate messages
     RgbFrame finalFrame;          // the frame buffer after the whole stream
 };
 

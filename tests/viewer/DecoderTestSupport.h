@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TestPixelFormats.h"
+#include "product/ReaderReplay.h"
+#include "stream/RecordedStream.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
@@ -9,14 +11,9 @@
 #include "viewer/decoders/RectDecoder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -172,204 +169,23 @@ inline ::testing::AssertionResult OnlyAreaHas(const FrameBitmap& frame, int left
     return ::testing::AssertionSuccess();
 }
 
-// A server stream recorded from a real VNC server, with the frame it must produce.
-struct RecordedSession {
-    int width = 0;
-    int height = 0;
-    PixelFormat format;
-    std::vector<std::uint8_t> stream; // every byte after the desktop name
-    std::vector<std::uint8_t> rgb;    // the expected final frame, three bytes per pixel
-};
-
-inline std::optional<std::vector<std::uint8_t>> Unpacked(const std::filesystem::path& xz) {
-    if (!std::filesystem::exists(xz)) {
-        return std::nullopt;
-    }
-    FILE* pipe = ::popen(("xz -dc '" + xz.string() + "'").c_str(), "r");
-    if (!pipe) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    if (::pclose(pipe) != 0) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-// The recorded session `name`, or nothing when the recordings are not on this machine.
-inline std::optional<RecordedSession> LoadRecorded(const std::string& name) {
-    const std::filesystem::path dir = CORVEX_STREAMS_DIR;
-    auto stream = Unpacked(dir / (name + ".rfb.xz"));
-    auto ppm = Unpacked(dir / (name + ".final.ppm.xz"));
-    FILE* json = std::fopen((dir / (name + ".json")).c_str(), "r");
-    if (!stream || !ppm || !json) {
-        if (json) {
-            std::fclose(json);
-        }
-        return std::nullopt;
-    }
-    std::string text(1 << 16, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), json));
-    std::fclose(json);
-    // The first number under `key` at or after `from`.
-    const auto field = [&](const std::string& key, std::size_t from) {
-        std::smatch m;
-        std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(from), text.cend(), m,
-                          std::regex("\"" + key + "\": *([0-9]+)"));
-        return std::stoi(m[1]);
-    };
-    // The format the bytes are in comes first, before the server's own.
-    const std::size_t format = text.find("\"pixel_format\"");
-    const auto byte = [&](const char* key) {
-        return static_cast<std::uint8_t>(field(key, format));
-    };
-    const auto word = [&](const char* key) {
-        return static_cast<std::uint16_t>(field(key, format));
-    };
-    RecordedSession session;
-    session.width = field("width", 0);
-    session.height = field("height", 0);
-    session.format.bitsPerPixel = byte("bpp");
-    session.format.depth = byte("depth");
-    session.format.trueColour = byte("true_colour");
-    session.format.redMax = word("rmax");
-    session.format.greenMax = word("gmax");
-    session.format.blueMax = word("bmax");
-    session.format.redShift = byte("rshift");
-    session.format.greenShift = byte("gshift");
-    session.format.blueShift = byte("bshift");
-    session.stream = std::move(*stream);
-    // P6 header: magic, width, height, maximum, each followed by one white-space byte.
-    std::size_t pos = 0;
-    for (int fields = 0; fields < 4; ++pos) {
-        if (std::isspace((*ppm)[pos])) {
-            ++fields;
-        }
-    }
-    session.rgb.assign(ppm->begin() + static_cast<std::ptrdiff_t>(pos), ppm->end());
-    return session;
-}
-
-// Splits a recorded stream into server messages the way the session does, feeding the
-// receive buffer in chunks, and decodes every rectangle with one decoder set.
-class RecordedReplay {
-public:
-    RecordedReplay(const RecordedSession& session, std::size_t chunk)
-        : rig(session.width, session.height, session.format), stream_(session.stream),
-          chunk_(chunk) {}
-
-    DecoderRig rig;
-    int rectangles = 0;
-
-    // False (with a test failure) when the stream does not split into whole messages.
-    bool Run() {
-        while (Need(1)) {
-            const std::uint8_t type = rig.in.Data()[0];
-            if (type == 0) {
-                if (!Need(4)) {
-                    return false;
-                }
-                const int count = ReadU16(rig.in.Data() + 2);
-                rig.in.Consume(4);
-                for (int i = 0; i < count; ++i) {
-                    if (!Rectangle()) {
-                        return false;
-                    }
-                }
-            } else if (type == 2) {
-                rig.in.Consume(1);
-            } else if (type == 3) {
-                if (!Need(8) || !Need(8 + std::size_t{ReadU32(rig.in.Data() + 4)})) {
-                    return false;
-                }
-                rig.in.Consume(8 + std::size_t{ReadU32(rig.in.Data() + 4)});
-            } else {
-                ADD_FAILURE() << "unexpected message type " << int(type);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Pixels that differ from the recorded final frame.
-    int Mismatches(const RecordedSession& session) const {
-        int wrong = 0;
-        for (int y = 0; y < session.height; ++y) {
-            for (int x = 0; x < session.width; ++x) {
-                const std::uint8_t* p = &session.rgb[(std::size_t(y) * session.width + x) * 3];
-                wrong += rig.frame.GetPixel(x, y) != Rgb(p[0], p[1], p[2]);
-            }
-        }
-        return wrong;
-    }
-
-private:
-    bool FeedMore() {
-        if (fed_ == stream_.size()) {
-            return false;
-        }
-        const std::size_t n = std::min(chunk_, stream_.size() - fed_);
-        rig.Feed(stream_.data() + fed_, n);
-        fed_ += n;
-        return true;
-    }
-    bool Need(std::size_t n) {
-        while (rig.in.RecvCount() < n) {
-            if (!FeedMore()) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool Rectangle() {
-        if (!Need(12)) {
-            ADD_FAILURE() << "stream ends inside a rectangle header";
-            return false;
-        }
-        const std::uint8_t* h = rig.in.Data();
-        const RectHeader rect{ReadU16(h), ReadU16(h + 2), ReadU16(h + 4), ReadU16(h + 6),
-                              ReadU32(h + 8)};
-        rig.in.Consume(12);
-        ++rectangles;
-        RectDecoder* decoder = decoders_.For(rect.encoding);
-        if (!decoder) {
-            return true;
-        }
-        decoder->Begin(rect);
-        for (;;) {
-            const DecodeStep step = rig.Step(*decoder);
-            if (step == RectDone) {
-                return true;
-            }
-            if (step == NeedMoreData && !FeedMore()) {
-                ADD_FAILURE() << "stream ends inside a rectangle";
-                return false;
-            }
-        }
-    }
-
-    DecoderSet decoders_;
-    const std::vector<std::uint8_t>& stream_;
-    std::size_t chunk_;
-    std::size_t fed_ = 0;
-};
-
-// Replays a recorded session in session-sized chunks and in odd-sized ones; the frame
-// must match the recorded one exactly.
+// Replays a recorded server stream through the control's own message reader, in 256-byte
+// chunks as the control takes them and in odd-sized ones; the frame must match the recorded
+// one exactly.
 inline void ExpectRecordedSessionDecodes(const std::string& name, int expectedRectangles) {
-    const std::optional<RecordedSession> session = LoadRecorded(name);
-    if (!session) {
-        GTEST_SKIP() << "recorded stream " << name << " is not on this machine";
-    }
+    const bench::Stream stream = bench::LoadRecordedStream(CORVEX_STREAMS_DIR, name);
     for (const std::size_t chunk : {std::size_t{256}, std::size_t{4093}}) {
-        RecordedReplay replay(*session, chunk);
-        ASSERT_TRUE(replay.Run()) << name;
-        EXPECT_EQ(replay.rectangles, expectedRectangles) << name;
-        EXPECT_EQ(replay.Mismatches(*session), 0) << name << ", chunks of " << chunk;
+        bench::ReaderReplay replay(stream);
+        ASSERT_TRUE(replay.Feed(stream.bytes, chunk)) << name;
+        EXPECT_TRUE(replay.AtMessageBoundary()) << name;
+        EXPECT_EQ(replay.Rectangles(), static_cast<std::uint64_t>(expectedRectangles)) << name;
+        EXPECT_EQ(replay.Updates(), stream.updates) << name;
+        const bench::RgbFrame frame = replay.Rgb();
+        ASSERT_EQ(frame.pixels.size(), stream.finalFrame.pixels.size()) << name;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+            wrong += frame.pixels[i] != stream.finalFrame.pixels[i];
+        EXPECT_EQ(wrong, 0u) << name << ", chunks of " << chunk;
     }
 }
 
