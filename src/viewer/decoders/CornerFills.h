@@ -20,7 +20,7 @@ public:
           offsets_(offsets) {}
 
     // The whole area.
-    void FillAll(std::uint32_t stored) const { Fill(0, 0, w_, h_, stored); }
+    [[gnu::always_inline]] void FillAll(std::uint32_t stored) const { Fill(0, 0, w_, h_, stored); }
 
     [[gnu::always_inline]] void Fill(int x, int y, int w, int h, std::uint32_t stored) const {
         if (area_.Holds(x, y, w, h)) {
