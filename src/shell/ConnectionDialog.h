@@ -86,6 +86,9 @@ private:
     void CreateMenu();
     void FormCreate();
     void WireEvents(TViewer_F& window);
+    // The window, among those this dialog created, whose control this is; null once it is
+    // gone.
+    TViewer_F* HostWindow(const viewer::TCorvexVNCViewer& control) const;
     static TViewer_F* ActiveViewerWindow();
 
     TOption_F& options_;

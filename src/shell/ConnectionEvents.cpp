@@ -7,23 +7,26 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 
 namespace corvex::shell {
 namespace {
 
-// The viewer window that hosts a control.
-TViewer_F* HostWindow(viewer::TCorvexVNCViewer& control) {
-    auto* view = dynamic_cast<ViewerWidget*>(&control.Host());
-    return view != nullptr ? dynamic_cast<TViewer_F*>(view->window()) : nullptr;
-}
-
-void CloseHostWindow(viewer::TCorvexVNCViewer& control) {
-    if (TViewer_F* window = HostWindow(control)) {
+void CloseWindow(TViewer_F* window) {
+    if (window != nullptr) {
         window->close();
     }
 }
 
 } // namespace
+
+TViewer_F* TForm1::HostWindow(const viewer::TCorvexVNCViewer& control) const {
+    const auto hosting = std::find_if(windows_.begin(), windows_.end(),
+                                      [&control](const QPointer<TViewer_F>& window) {
+                                          return window && &window->Viewer() == &control;
+                                      });
+    return hosting != windows_.end() ? hosting->data() : nullptr;
+}
 
 void TForm1::WireEvents(TViewer_F& window) {
     window.View().OnMenuRequest = [this](QPoint at) { ShowSystemMenu(at); };
@@ -53,7 +56,7 @@ void TForm1::VNCViewerStatus(viewer::TCorvexVNCViewer&, const std::string& text)
 
 void TForm1::VNCViewerConnectError(viewer::TCorvexVNCViewer& sender, const std::string& text) {
     AddStatus(FromServerText(text));
-    CloseHostWindow(sender);
+    CloseWindow(HostWindow(sender));
 }
 
 // The modal message runs from Qt's own loop, after the control's socket event has returned.
@@ -68,7 +71,7 @@ void TForm1::VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender) {
 }
 
 void TForm1::VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender) {
-    CloseHostWindow(sender);
+    CloseWindow(HostWindow(sender));
     show();
 }
 
