@@ -48,31 +48,31 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     SetFormFont(*this, "Arial", 12);
     setFixedSize(322, 216);
 
-    Label1 = Label("Host Addr:", this, {16, 8, 57, 15});
-    Edit1 = Edit(QString(), this, {78, 7, 121, 23});
-    Label2 = Label("Host Port:", this, {16, 40, 54, 15});
-    Edit2 = Edit(QStringLiteral("5900"), this, {78, 39, 121, 23});
-    Label3 = Label("Password:", this, {16, 72, 59, 15});
-    Edit3 = Edit(QString(), this, {78, 71, 121, 23});
-    Edit3->setEchoMode(QLineEdit::Password);
-    Edit3->setStyleSheet(QStringLiteral("lineedit-password-character: 35")); // '#'
-    BitBtn1 = Button("&Connect", this, {218, 6, 75, 25});
-    BitBtn1->setDefault(true);
-    ListBox1 = new QListWidget(this);
-    ListBox1->setGeometry(16, 105, 287, 89);
-    BitBtn2 = Button("C&ancel", this, {218, 38, 75, 25});
-    BitBtn3 = Button("&Options", this, {218, 70, 75, 25});
+    label1_ = Label("Host Addr:", this, {16, 8, 57, 15});
+    edit1_ = Edit(QString(), this, {78, 7, 121, 23});
+    label2_ = Label("Host Port:", this, {16, 40, 54, 15});
+    edit2_ = Edit(QStringLiteral("5900"), this, {78, 39, 121, 23});
+    label3_ = Label("Password:", this, {16, 72, 59, 15});
+    edit3_ = Edit(QString(), this, {78, 71, 121, 23});
+    edit3_->setEchoMode(QLineEdit::Password);
+    edit3_->setStyleSheet(QStringLiteral("lineedit-password-character: 35")); // '#'
+    bitBtn1_ = Button("&Connect", this, {218, 6, 75, 25});
+    bitBtn1_->setDefault(true);
+    listBox1_ = new QListWidget(this);
+    listBox1_->setGeometry(16, 105, 287, 89);
+    bitBtn2_ = Button("C&ancel", this, {218, 38, 75, 25});
+    bitBtn3_ = Button("&Options", this, {218, 70, 75, 25});
 
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, BitBtn1);
-    setTabOrder(BitBtn1, ListBox1);
-    setTabOrder(ListBox1, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
+    setTabOrder(edit1_, edit2_);
+    setTabOrder(edit2_, edit3_);
+    setTabOrder(edit3_, bitBtn1_);
+    setTabOrder(bitBtn1_, listBox1_);
+    setTabOrder(listBox1_, bitBtn2_);
+    setTabOrder(bitBtn2_, bitBtn3_);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(bitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(bitBtn2_, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(bitBtn3_, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
     CreateMenu();
     FormCreate();
@@ -109,18 +109,18 @@ std::vector<TViewer_F*> TForm1::ViewerWindows() const {
 }
 
 void TForm1::AddStatus(const QString& text) {
-    auto* line = new QListWidgetItem(text, ListBox1);
+    auto* line = new QListWidgetItem(text, listBox1_);
     line->setSizeHint(QSize(line->sizeHint().width(), StatusLineHeight));
-    ListBox1->setCurrentRow(ListBox1->count() - 1);
+    listBox1_->setCurrentRow(listBox1_->count() - 1);
 }
 
 void TForm1::BitBtn1Click() {
-    if (Edit1->text().trimmed().isEmpty()) {
+    if (edit1_->text().trimmed().isEmpty()) {
         ShowMessage({this, QCoreApplication::applicationName(),
                      QStringLiteral("Host addr can't been blank!"), MessageIcon::None});
         return;
     }
-    ListBox1->clear();
+    listBox1_->clear();
 
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [](const QPointer<TViewer_F>& gone) { return gone.isNull(); }),
@@ -131,11 +131,11 @@ void TForm1::BitBtn1Click() {
     WireEvents(*window);
 
     viewer::TCorvexVNCViewer& control = window->Viewer();
-    control.SetServer(Edit1->text().toStdString());
-    control.SetPort(PortFromText(Edit2->text()));
-    control.SetPassword(Edit3->text().toStdString());
+    control.SetServer(edit1_->text().toStdString());
+    control.SetPort(PortFromText(edit2_->text()));
+    control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
-    window->SetFullScreen(options_.chkFullScreen->isChecked());
+    window->SetFullScreen(options_.chkFullScreen()->isChecked());
     control.Connect();
 }
 

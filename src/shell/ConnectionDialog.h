@@ -30,17 +30,18 @@ public:
     explicit TForm1(TOption_F& options);
     ~TForm1() override;
 
-    QLabel* Label1;
-    QLineEdit* Edit1; // host address
-    QLabel* Label2;
-    QLineEdit* Edit2; // port
-    QLabel* Label3;
-    QLineEdit* Edit3;      // password
-    QPushButton* BitBtn1;  // "&Connect"
-    QListWidget* ListBox1; // status lines
-    QPushButton* BitBtn2;  // "C&ancel"
-    QPushButton* BitBtn3;  // "&Options"
-    QMenu* PopupMenu1;     // the menu's items and handlers; shown through SystemMenu()
+    QLabel* Label1() const { return label1_; }
+    QLineEdit* Edit1() const { return edit1_; } // host address
+    QLabel* Label2() const { return label2_; }
+    QLineEdit* Edit2() const { return edit2_; } // port
+    QLabel* Label3() const { return label3_; }
+    QLineEdit* Edit3() const { return edit3_; }         // password
+    QPushButton* BitBtn1() const { return bitBtn1_; }   // "&Connect"
+    QListWidget* ListBox1() const { return listBox1_; } // status lines
+    QPushButton* BitBtn2() const { return bitBtn2_; }   // "C&ancel"
+    QPushButton* BitBtn3() const { return bitBtn3_; }   // "&Options"
+    // The menu's items and handlers; shown through SystemMenu().
+    QMenu* PopupMenu1() const { return popupMenu1_; }
 
     // The window of the most recent "&Connect"; null before the first and once it is gone.
     TViewer_F* ViewerWindow() const;
@@ -91,6 +92,17 @@ private:
     TViewer_F* HostWindow(const viewer::TCorvexVNCViewer& control) const;
     static TViewer_F* ActiveViewerWindow();
 
+    QLabel* label1_;
+    QLineEdit* edit1_;
+    QLabel* label2_;
+    QLineEdit* edit2_;
+    QLabel* label3_;
+    QLineEdit* edit3_;
+    QPushButton* bitBtn1_;
+    QListWidget* listBox1_;
+    QPushButton* bitBtn2_;
+    QPushButton* bitBtn3_;
+    QMenu* popupMenu1_ = nullptr;
     TOption_F& options_;
     QMenu systemMenu_;
     QPointer<TViewer_F> viewerWindow_;

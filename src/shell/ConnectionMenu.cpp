@@ -38,9 +38,9 @@ bool IsSeparator(const QAction& item) {
 } // namespace
 
 void TForm1::CreateMenu() {
-    PopupMenu1 = new QMenu(this);
+    popupMenu1_ = new QMenu(this);
     for (const MenuItem& item : PopupMenuItems) {
-        QAction* action = PopupMenu1->addAction(QString::fromLatin1(item.caption));
+        QAction* action = popupMenu1_->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
         action->setSeparator(item.handler == nullptr);
         if (item.handler != nullptr) {
@@ -53,7 +53,7 @@ void TForm1::CreateMenu() {
 // Appends one window-menu entry per item of PopupMenu1, with identifiers 10 upwards, each
 // dispatched through ApplicationEvents1Message.
 void TForm1::FormCreate() {
-    const QList<QAction*> items = PopupMenu1->actions();
+    const QList<QAction*> items = popupMenu1_->actions();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const std::uint32_t command = FirstCommand + static_cast<std::uint32_t>(i);
         QAction* entry = IsSeparator(*items[i]) ? systemMenu_.addSeparator()
@@ -70,7 +70,7 @@ void TForm1::ShowSystemMenu(QPoint globalPos) {
 
 void TForm1::ApplicationEvents1Message(std::uint32_t command) {
     const std::int64_t index = static_cast<std::int64_t>(command & 0xFFFFu) - FirstCommand;
-    const QList<QAction*> items = PopupMenu1->actions();
+    const QList<QAction*> items = popupMenu1_->actions();
     if (index < 0 || index >= items.size()) {
         return;
     }

@@ -14,8 +14,8 @@ void TForm1::ApplyOptions(viewer::TCorvexVNCViewer& control) {
 
 // Before a connection: the choices stay in the dialog for the next "&Connect".
 void TForm1::BitBtn3Click() {
-    options_.chkShared->setEnabled(true);
-    options_.chkFullScreen->setEnabled(false);
+    options_.chkShared()->setEnabled(true);
+    options_.chkFullScreen()->setEnabled(false);
     options_.exec();
 }
 
@@ -24,10 +24,10 @@ void TForm1::Options1Click() {
     if (!window) {
         return;
     }
-    options_.chkFullScreen->setEnabled(true);
-    options_.chkShared->setEnabled(false);
-    options_.chkFullScreen->setChecked(window->FullScreen());
-    options_.chkShared->setChecked(window->Viewer().ShareDesktop());
+    options_.chkFullScreen()->setEnabled(true);
+    options_.chkShared()->setEnabled(false);
+    options_.chkFullScreen()->setChecked(window->FullScreen());
+    options_.chkShared()->setChecked(window->Viewer().ShareDesktop());
     LoadOptions(window->Viewer());
     // The session may end (and its window go) while the dialog is open.
     if (options_.exec() == QDialog::Accepted && window) {

@@ -18,15 +18,15 @@ inline constexpr std::array<viewer::TVNCCodec, 5> EncodingItems{
 template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& control) {
     for (std::size_t i = 0; i < EncodingItems.size(); ++i) {
         if (EncodingItems[i] == control.Codec()) {
-            dialog.rgEncoding->SetItemIndex(static_cast<int>(i));
+            dialog.rgEncoding()->SetItemIndex(static_cast<int>(i));
         }
     }
-    dialog.chkBitColor->setChecked(control.PixelFormat() == viewer::VNC8Bit);
-    dialog.chkViewOnly->setChecked(!control.TransferKeys());
-    dialog.chkClipboard->setChecked(!control.TransferLocalClipboard());
-    dialog.chkShared->setChecked(control.ShareDesktop());
-    dialog.chkStretch->setChecked(control.Stretch());
-    dialog.chkBell->setChecked(control.EnableBell());
+    dialog.chkBitColor()->setChecked(control.PixelFormat() == viewer::VNC8Bit);
+    dialog.chkViewOnly()->setChecked(!control.TransferKeys());
+    dialog.chkClipboard()->setChecked(!control.TransferLocalClipboard());
+    dialog.chkShared()->setChecked(control.ShareDesktop());
+    dialog.chkStretch()->setChecked(control.Stretch());
+    dialog.chkBell()->setChecked(control.EnableBell());
 }
 
 // Applies the dialog's options to a control, in this order: Codec, PixelFormat,
@@ -34,20 +34,20 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
 // ShareDesktop, Stretch, EnableBell. The setters run even for unchanged values, so a
 // running session is sent its encoding and pixel format again.
 template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control& control) {
-    const int item = dialog.rgEncoding->ItemIndex();
+    const int item = dialog.rgEncoding()->ItemIndex();
     if (item >= 0 && item < static_cast<int>(EncodingItems.size())) {
         control.SetCodec(EncodingItems[static_cast<std::size_t>(item)]);
     }
-    control.SetPixelFormat(dialog.chkBitColor->isChecked() ? viewer::VNC8Bit : viewer::VNCAuto);
-    const bool viewOnly = dialog.chkViewOnly->isChecked();
+    control.SetPixelFormat(dialog.chkBitColor()->isChecked() ? viewer::VNC8Bit : viewer::VNCAuto);
+    const bool viewOnly = dialog.chkViewOnly()->isChecked();
     control.SetTransferKeys(!viewOnly);
     control.SetTransferMouse(!viewOnly);
-    const bool noClipboard = dialog.chkClipboard->isChecked();
+    const bool noClipboard = dialog.chkClipboard()->isChecked();
     control.SetTransferLocalClipboard(!noClipboard);
     control.SetTransferServerClipBoard(!noClipboard);
-    control.SetShareDesktop(dialog.chkShared->isChecked());
-    control.SetStretch(dialog.chkStretch->isChecked());
-    control.SetEnableBell(dialog.chkBell->isChecked());
+    control.SetShareDesktop(dialog.chkShared()->isChecked());
+    control.SetStretch(dialog.chkStretch()->isChecked());
+    control.SetEnableBell(dialog.chkBell()->isChecked());
 }
 
 } // namespace corvex::shell

@@ -30,35 +30,35 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     SetFormFont(*this, "Arial", 12);
     setFixedSize(445, 251);
 
-    GroupBox1 = GroupBox("Format and Encoding", this, {10, 8, 193, 191});
-    rgEncoding =
+    groupBox1_ = GroupBox("Format and Encoding", this, {10, 8, 193, 191});
+    rgEncoding_ =
         new TRadioGroup(QStringLiteral("Encoding"),
                         {QStringLiteral("Hextile"), QStringLiteral("CoRRE"), QStringLiteral("RRE"),
                          QStringLiteral("Copyrect"), QStringLiteral("RAW")},
-                        GroupBox1);
-    rgEncoding->setGeometry(15, 18, 161, 121);
-    rgEncoding->SetItemIndex(0);
-    chkBitColor = CheckBox("Use 8-Bit Color", GroupBox1, 16, 154, 129);
+                        groupBox1_);
+    rgEncoding_->setGeometry(15, 18, 161, 121);
+    rgEncoding_->SetItemIndex(0);
+    chkBitColor_ = CheckBox("Use 8-Bit Color", groupBox1_, 16, 154, 129);
 
-    GroupBox2 = GroupBox("Display", this, {214, 9, 219, 95});
-    chkViewOnly = CheckBox("View Only(Inputs Ignored)", GroupBox2, 13, 20, 193);
-    chkFullScreen = CheckBox("Full-Screen Mode", GroupBox2, 13, 43, 193);
-    chkStretch = CheckBox("Stretch", GroupBox2, 13, 67, 193);
+    groupBox2_ = GroupBox("Display", this, {214, 9, 219, 95});
+    chkViewOnly_ = CheckBox("View Only(Inputs Ignored)", groupBox2_, 13, 20, 193);
+    chkFullScreen_ = CheckBox("Full-Screen Mode", groupBox2_, 13, 43, 193);
+    chkStretch_ = CheckBox("Stretch", groupBox2_, 13, 67, 193);
 
-    GroupBox3 = GroupBox("Misc", this, {214, 105, 220, 95});
-    chkShared = CheckBox("Shared(Don't Disconnect others)", GroupBox3, 13, 20, 203);
-    chkBell = CheckBox("Deiconify On Bell", GroupBox3, 13, 43, 203);
-    chkClipboard = CheckBox("Disable Clipboard Transfer", GroupBox3, 13, 67, 203);
+    groupBox3_ = GroupBox("Misc", this, {214, 105, 220, 95});
+    chkShared_ = CheckBox("Shared(Don't Disconnect others)", groupBox3_, 13, 20, 203);
+    chkBell_ = CheckBox("Deiconify On Bell", groupBox3_, 13, 43, 203);
+    chkClipboard_ = CheckBox("Disable Clipboard Transfer", groupBox3_, 13, 67, 203);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
-    BitBtn1->setGeometry(145, 216, 75, 25);
-    BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("Cancel"), this);
-    BitBtn2->setGeometry(225, 216, 75, 25);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    bitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                               QStringLiteral("OK"), this);
+    bitBtn1_->setGeometry(145, 216, 75, 25);
+    bitBtn1_->setDefault(true);
+    connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
+    bitBtn2_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                               QStringLiteral("Cancel"), this);
+    bitBtn2_->setGeometry(225, 216, 75, 25);
+    connect(bitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 } // namespace corvex::shell

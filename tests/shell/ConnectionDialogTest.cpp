@@ -11,8 +11,8 @@ namespace {
 
 QStringList StatusLines(const TForm1& form) {
     QStringList lines;
-    for (int i = 0; i < form.ListBox1->count(); ++i) {
-        lines << form.ListBox1->item(i)->text();
+    for (int i = 0; i < form.ListBox1()->count(); ++i) {
+        lines << form.ListBox1()->item(i)->text();
     }
     return lines;
 }
@@ -31,16 +31,16 @@ TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
         QRect bounds;
         QString text;
     } components[] = {
-        {form.Label1, {16, 8, 57, 15}, "Host Addr:"},
-        {form.Label2, {16, 40, 54, 15}, "Host Port:"},
-        {form.Label3, {16, 72, 59, 15}, "Password:"},
-        {form.Edit1, {78, 7, 121, 23}, ""},
-        {form.Edit2, {78, 39, 121, 23}, "5900"},
-        {form.Edit3, {78, 71, 121, 23}, ""},
-        {form.BitBtn1, {218, 6, 75, 25}, "&Connect"},
-        {form.BitBtn2, {218, 38, 75, 25}, "C&ancel"},
-        {form.BitBtn3, {218, 70, 75, 25}, "&Options"},
-        {form.ListBox1, {16, 105, 287, 89}, ""},
+        {form.Label1(), {16, 8, 57, 15}, "Host Addr:"},
+        {form.Label2(), {16, 40, 54, 15}, "Host Port:"},
+        {form.Label3(), {16, 72, 59, 15}, "Password:"},
+        {form.Edit1(), {78, 7, 121, 23}, ""},
+        {form.Edit2(), {78, 39, 121, 23}, "5900"},
+        {form.Edit3(), {78, 71, 121, 23}, ""},
+        {form.BitBtn1(), {218, 6, 75, 25}, "&Connect"},
+        {form.BitBtn2(), {218, 38, 75, 25}, "C&ancel"},
+        {form.BitBtn3(), {218, 70, 75, 25}, "&Options"},
+        {form.ListBox1(), {16, 105, 287, 89}, ""},
     };
     for (const auto& c : components) {
         EXPECT_EQ(c.widget->geometry(), c.bounds) << c.text.toStdString();
@@ -52,21 +52,21 @@ TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
             EXPECT_EQ(button->text(), c.text);
         }
     }
-    EXPECT_TRUE(form.BitBtn1->isDefault());
-    EXPECT_EQ(form.ListBox1->count(), 0);
+    EXPECT_TRUE(form.BitBtn1()->isDefault());
+    EXPECT_EQ(form.ListBox1()->count(), 0);
 
-    TypeInto(*form.Edit3, "secret");
-    EXPECT_EQ(form.Edit3->text(), "secret");
-    EXPECT_EQ(form.Edit3->displayText(), "######");
+    TypeInto(*form.Edit3(), "secret");
+    EXPECT_EQ(form.Edit3()->text(), "secret");
+    EXPECT_EQ(form.Edit3()->displayText(), "######");
 }
 
 TEST(ConnectionDialogTest, TabOrder) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     ASSERT_TRUE(Activate(form));
-    form.Edit1->setFocus();
-    const QWidget* order[] = {form.Edit2,   form.Edit3,   form.BitBtn1, form.ListBox1,
-                              form.BitBtn2, form.BitBtn3, form.Edit1};
+    form.Edit1()->setFocus();
+    const QWidget* order[] = {form.Edit2(),   form.Edit3(),   form.BitBtn1(), form.ListBox1(),
+                              form.BitBtn2(), form.BitBtn3(), form.Edit1()};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);
@@ -80,8 +80,8 @@ TEST(ConnectionDialogTest, BlankHostShowsTheMessageAndCreatesNoWindow) {
         RecordedMessages messages;
         form.show();
         form.AddStatus("an earlier line");
-        TypeInto(*form.Edit1, host);
-        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        TypeInto(*form.Edit1(), host);
+        QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
 
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Host addr can't been blank!");
@@ -108,10 +108,10 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     TForm1& form = dialogs.form;
     form.show();
     form.AddStatus("an earlier line");
-    TypeInto(*form.Edit1, " some-host ");
-    TypeInto(*form.Edit2, "vnc");
-    TypeInto(*form.Edit3, "pw");
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    TypeInto(*form.Edit1(), " some-host ");
+    TypeInto(*form.Edit2(), "vnc");
+    TypeInto(*form.Edit3(), "pw");
+    QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
 
     TViewer_F* window = form.ViewerWindow();
     ASSERT_NE(window, nullptr);
@@ -155,7 +155,7 @@ TEST(ConnectionDialogTest, EventsOfTwoWindows) {
     form.VNCViewerConnectError(firstControl, "an error line");
     EXPECT_EQ(StatusLines(form).mid(StatusLines(form).size() - 2),
               (QStringList{"a status line", "an error line"}));
-    EXPECT_EQ(form.ListBox1->currentRow(), form.ListBox1->count() - 1);
+    EXPECT_EQ(form.ListBox1()->currentRow(), form.ListBox1()->count() - 1);
     EXPECT_TRUE(WaitUntil([&] { return first.isNull(); }));
     EXPECT_TRUE(second->isVisible());
 
@@ -228,9 +228,9 @@ TEST(ConnectionDialogTest, EscapeKeepsTheDialogAndCancelClosesIt) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     ASSERT_TRUE(Activate(form));
-    QTest::keyClick(form.Edit1, Qt::Key_Escape);
+    QTest::keyClick(form.Edit1(), Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
-    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(form.BitBtn2(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
 }
 

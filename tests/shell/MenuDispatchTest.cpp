@@ -12,8 +12,8 @@ namespace {
 // Counts the clicks of each item of the dialog's menu.
 class ItemClicks {
 public:
-    explicit ItemClicks(TForm1& form) : counts_(form.PopupMenu1->actions().size(), 0) {
-        const QList<QAction*> items = form.PopupMenu1->actions();
+    explicit ItemClicks(TForm1& form) : counts_(form.PopupMenu1()->actions().size(), 0) {
+        const QList<QAction*> items = form.PopupMenu1()->actions();
         for (qsizetype i = 0; i < items.size(); ++i) {
             QObject::connect(items[i], &QAction::triggered, &guard_, [this, i] { ++counts_[i]; });
         }
@@ -41,7 +41,7 @@ std::vector<Entry> Entries(const QMenu& menu) {
 
 TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To18) {
     Dialogs dialogs;
-    const QList<QAction*> items = dialogs.form.PopupMenu1->actions();
+    const QList<QAction*> items = dialogs.form.PopupMenu1()->actions();
     const QList<QAction*> entries = dialogs.form.SystemMenu().actions();
     const struct {
         const char* name;

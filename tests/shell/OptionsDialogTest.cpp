@@ -93,19 +93,25 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
         QRect bounds;
         const char* caption;
     } components[] = {
-        {dialog.GroupBox1, &dialog, {10, 8, 193, 191}, "Format and Encoding"},
-        {dialog.rgEncoding, dialog.GroupBox1, {15, 18, 161, 121}, "Encoding"},
-        {dialog.chkBitColor, dialog.GroupBox1, {16, 154, 129, 17}, "Use 8-Bit Color"},
-        {dialog.GroupBox2, &dialog, {214, 9, 219, 95}, "Display"},
-        {dialog.chkViewOnly, dialog.GroupBox2, {13, 20, 193, 17}, "View Only(Inputs Ignored)"},
-        {dialog.chkFullScreen, dialog.GroupBox2, {13, 43, 193, 17}, "Full-Screen Mode"},
-        {dialog.chkStretch, dialog.GroupBox2, {13, 67, 193, 17}, "Stretch"},
-        {dialog.GroupBox3, &dialog, {214, 105, 220, 95}, "Misc"},
-        {dialog.chkShared, dialog.GroupBox3, {13, 20, 203, 17}, "Shared(Don't Disconnect others)"},
-        {dialog.chkBell, dialog.GroupBox3, {13, 43, 203, 17}, "Deiconify On Bell"},
-        {dialog.chkClipboard, dialog.GroupBox3, {13, 67, 203, 17}, "Disable Clipboard Transfer"},
-        {dialog.BitBtn1, &dialog, {145, 216, 75, 25}, "OK"},
-        {dialog.BitBtn2, &dialog, {225, 216, 75, 25}, "Cancel"},
+        {dialog.GroupBox1(), &dialog, {10, 8, 193, 191}, "Format and Encoding"},
+        {dialog.rgEncoding(), dialog.GroupBox1(), {15, 18, 161, 121}, "Encoding"},
+        {dialog.chkBitColor(), dialog.GroupBox1(), {16, 154, 129, 17}, "Use 8-Bit Color"},
+        {dialog.GroupBox2(), &dialog, {214, 9, 219, 95}, "Display"},
+        {dialog.chkViewOnly(), dialog.GroupBox2(), {13, 20, 193, 17}, "View Only(Inputs Ignored)"},
+        {dialog.chkFullScreen(), dialog.GroupBox2(), {13, 43, 193, 17}, "Full-Screen Mode"},
+        {dialog.chkStretch(), dialog.GroupBox2(), {13, 67, 193, 17}, "Stretch"},
+        {dialog.GroupBox3(), &dialog, {214, 105, 220, 95}, "Misc"},
+        {dialog.chkShared(),
+         dialog.GroupBox3(),
+         {13, 20, 203, 17},
+         "Shared(Don't Disconnect others)"},
+        {dialog.chkBell(), dialog.GroupBox3(), {13, 43, 203, 17}, "Deiconify On Bell"},
+        {dialog.chkClipboard(),
+         dialog.GroupBox3(),
+         {13, 67, 203, 17},
+         "Disable Clipboard Transfer"},
+        {dialog.BitBtn1(), &dialog, {145, 216, 75, 25}, "OK"},
+        {dialog.BitBtn2(), &dialog, {225, 216, 75, 25}, "Cancel"},
     };
     for (const auto& c : components) {
         EXPECT_EQ(c.widget->parentWidget(), c.parent) << c.caption;
@@ -119,24 +125,24 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
             EXPECT_FALSE(check->isChecked()) << c.caption;
         }
     }
-    ASSERT_EQ(dialog.rgEncoding->Count(), 5);
+    ASSERT_EQ(dialog.rgEncoding()->Count(), 5);
     const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(dialog.rgEncoding->Item(i)->text(), items[i]);
+        EXPECT_EQ(dialog.rgEncoding()->Item(i)->text(), items[i]);
     }
-    EXPECT_EQ(dialog.rgEncoding->ItemIndex(), 0);
-    EXPECT_TRUE(dialog.BitBtn1->isDefault());
+    EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), 0);
+    EXPECT_TRUE(dialog.BitBtn1()->isDefault());
 }
 
 TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
     TOption_F dialog;
-    dialog.rgEncoding->SetItemIndex(3);
-    dialog.chkBitColor->setChecked(true);
-    dialog.chkViewOnly->setChecked(true);
-    dialog.chkClipboard->setChecked(true);
-    dialog.chkShared->setChecked(true);
-    dialog.chkStretch->setChecked(true);
-    dialog.chkBell->setChecked(true);
+    dialog.rgEncoding()->SetItemIndex(3);
+    dialog.chkBitColor()->setChecked(true);
+    dialog.chkViewOnly()->setChecked(true);
+    dialog.chkClipboard()->setChecked(true);
+    dialog.chkShared()->setChecked(true);
+    dialog.chkStretch()->setChecked(true);
+    dialog.chkBell()->setChecked(true);
     RecordingControl control;
     ApplyOptionsFrom(dialog, control);
     EXPECT_EQ(control.calls,
@@ -156,16 +162,16 @@ TEST(OptionsDialogTest, EncodingItemsMapBothWays) {
     TOption_F dialog;
     for (int item = 0; item < 5; ++item) {
         RecordingControl control;
-        dialog.rgEncoding->SetItemIndex(item);
+        dialog.rgEncoding()->SetItemIndex(item);
         ApplyOptionsFrom(dialog, control);
         EXPECT_EQ(control.codec, codecs[item]);
-        dialog.rgEncoding->SetItemIndex(-1);
+        dialog.rgEncoding()->SetItemIndex(-1);
         LoadOptionsInto(dialog, control);
-        EXPECT_EQ(dialog.rgEncoding->ItemIndex(), item);
+        EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), item);
     }
     // No item selected leaves the encoding alone.
-    dialog.rgEncoding->SetItemIndex(-1);
-    EXPECT_EQ(dialog.rgEncoding->ItemIndex(), -1);
+    dialog.rgEncoding()->SetItemIndex(-1);
+    EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), -1);
     RecordingControl control;
     control.codec = viewer::vncRRE;
     ApplyOptionsFrom(dialog, control);
@@ -181,12 +187,12 @@ TEST(OptionsDialogTest, LoadOptionsReadsKeysAndLocalClipboardOnly) {
     control.pixelFormat = viewer::VNC8Bit;
     control.stretch = true;
     LoadOptionsInto(dialog, control);
-    EXPECT_TRUE(dialog.chkViewOnly->isChecked());
-    EXPECT_TRUE(dialog.chkClipboard->isChecked());
-    EXPECT_TRUE(dialog.chkBitColor->isChecked());
-    EXPECT_TRUE(dialog.chkStretch->isChecked());
-    EXPECT_FALSE(dialog.chkBell->isChecked());
-    EXPECT_FALSE(dialog.chkShared->isChecked());
+    EXPECT_TRUE(dialog.chkViewOnly()->isChecked());
+    EXPECT_TRUE(dialog.chkClipboard()->isChecked());
+    EXPECT_TRUE(dialog.chkBitColor()->isChecked());
+    EXPECT_TRUE(dialog.chkStretch()->isChecked());
+    EXPECT_FALSE(dialog.chkBell()->isChecked());
+    EXPECT_FALSE(dialog.chkShared()->isChecked());
     ApplyOptionsFrom(dialog, control);
     EXPECT_FALSE(control.transferMouse);
     EXPECT_FALSE(control.transferServerClipBoard);
@@ -199,14 +205,14 @@ TEST(OptionsDialogTest, BeforeAConnectionSharedIsEnabledAndFullScreenNot) {
         dialogs.options,
         [&] {
             shown = true;
-            EXPECT_TRUE(dialogs.options.chkShared->isEnabled());
-            EXPECT_FALSE(dialogs.options.chkFullScreen->isEnabled());
-            ClickIndicator(*dialogs.options.chkShared);
-            QTest::mouseClick(dialogs.options.BitBtn2, Qt::LeftButton);
+            EXPECT_TRUE(dialogs.options.chkShared()->isEnabled());
+            EXPECT_FALSE(dialogs.options.chkFullScreen()->isEnabled());
+            ClickIndicator(*dialogs.options.chkShared());
+            QTest::mouseClick(dialogs.options.BitBtn2(), Qt::LeftButton);
         },
         [&] { dialogs.form.BitBtn3Click(); });
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(dialogs.options.chkShared->isChecked()); // kept for the next "&Connect"
+    EXPECT_TRUE(dialogs.options.chkShared()->isChecked()); // kept for the next "&Connect"
 }
 
 TEST(OptionsDialogTest, CancelKeepsTheEditsForTheNextConnect) {
@@ -224,22 +230,22 @@ TEST(OptionsDialogTest, CancelKeepsTheEditsForTheNextConnect) {
         options,
         [&] {
             shown = true;
-            EXPECT_TRUE(options.chkFullScreen->isEnabled());
-            EXPECT_FALSE(options.chkShared->isEnabled());
-            EXPECT_FALSE(options.chkFullScreen->isChecked());
-            EXPECT_TRUE(options.chkShared->isChecked());
-            ClickIndicator(*options.rgEncoding->Item(4));
-            ClickIndicator(*options.chkStretch);
-            ClickIndicator(*options.chkFullScreen);
-            QTest::mouseClick(options.BitBtn2, Qt::LeftButton);
+            EXPECT_TRUE(options.chkFullScreen()->isEnabled());
+            EXPECT_FALSE(options.chkShared()->isEnabled());
+            EXPECT_FALSE(options.chkFullScreen()->isChecked());
+            EXPECT_TRUE(options.chkShared()->isChecked());
+            ClickIndicator(*options.rgEncoding()->Item(4));
+            ClickIndicator(*options.chkStretch());
+            ClickIndicator(*options.chkFullScreen());
+            QTest::mouseClick(options.BitBtn2(), Qt::LeftButton);
         },
         [&] { dialogs.form.Options1Click(); });
     ASSERT_TRUE(shown);
     EXPECT_EQ(window.Viewer().Codec(), viewer::vncHextile);
     EXPECT_FALSE(window.Viewer().Stretch());
     EXPECT_FALSE(window.FullScreen());
-    EXPECT_EQ(options.rgEncoding->ItemIndex(), 4);
-    EXPECT_TRUE(options.chkStretch->isChecked());
+    EXPECT_EQ(options.rgEncoding()->ItemIndex(), 4);
+    EXPECT_TRUE(options.chkStretch()->isChecked());
 
     ConnectTo(dialogs.form, listener.Port());
     TViewer_F& next = *dialogs.form.ViewerWindow();
@@ -262,11 +268,11 @@ TEST(OptionsDialogTest, OkAppliesToTheActiveWindowButNotItsFullScreenMode) {
     WhileShown(
         options,
         [&] {
-            ClickIndicator(*options.rgEncoding->Item(2));
-            ClickIndicator(*options.chkBell);
-            ClickIndicator(*options.chkViewOnly);
-            ClickIndicator(*options.chkFullScreen);
-            QTest::mouseClick(options.BitBtn1, Qt::LeftButton);
+            ClickIndicator(*options.rgEncoding()->Item(2));
+            ClickIndicator(*options.chkBell());
+            ClickIndicator(*options.chkViewOnly());
+            ClickIndicator(*options.chkFullScreen());
+            QTest::mouseClick(options.BitBtn1(), Qt::LeftButton);
         },
         [&] { dialogs.form.Options1Click(); });
     EXPECT_EQ(window.Viewer().Codec(), viewer::vncRRE);
@@ -274,7 +280,7 @@ TEST(OptionsDialogTest, OkAppliesToTheActiveWindowButNotItsFullScreenMode) {
     EXPECT_FALSE(window.Viewer().TransferKeys());
     EXPECT_FALSE(window.Viewer().TransferMouse());
     EXPECT_FALSE(window.FullScreen());
-    EXPECT_TRUE(options.chkFullScreen->isChecked());
+    EXPECT_TRUE(options.chkFullScreen()->isChecked());
 }
 
 TEST(OptionsDialogTest, WithoutAnActiveViewerWindowNothingIsShown) {

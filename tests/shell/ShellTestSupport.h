@@ -62,9 +62,9 @@ private:
 
 // Connects the dialog to a port on 127.0.0.1 by typing and clicking "&Connect".
 inline void ConnectTo(TForm1& form, int port) {
-    TypeInto(*form.Edit1, QStringLiteral("127.0.0.1"));
-    TypeInto(*form.Edit2, QString::number(port));
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    TypeInto(*form.Edit1(), QStringLiteral("127.0.0.1"));
+    TypeInto(*form.Edit2(), QString::number(port));
+    QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
 }
 
 // Makes a window the active one, as a click on it would. (The offscreen platform does not

@@ -231,7 +231,7 @@ TEST(ViewerWidgetTest, ViewOnlyStopsInputAtOnce) {
         ASSERT_TRUE(Activate(*session.window));
         QObject guard;
         QTimer::singleShot(0, &guard, [&] {
-            options.chkViewOnly->setChecked(on);
+            options.chkViewOnly()->setChecked(on);
             options.accept();
         });
         session.form.Options1Click();
