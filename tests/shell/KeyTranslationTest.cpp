@@ -1,6 +1,9 @@
 #include "shell/KeyTranslation.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace corvex::shell {
 namespace {
@@ -91,6 +94,10 @@ const KeyCase KeyCases[] = {
     {"unknown key without keysym", Qt::Key_LaunchMail, None, 0, TranslatedKey{}},
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class KeyTranslationTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTranslationTest, GivesTheVirtualKeyOrTheKeysym) {
@@ -100,7 +107,23 @@ TEST_P(KeyTranslationTest, GivesTheVirtualKeyOrTheKeysym) {
     EXPECT_EQ(got.value, c.expected.value) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTranslationTest, ::testing::ValuesIn(KeyCases));
+// The case's description as a test name: "keypad 5, keysym" becomes Keypad5Keysym.
+std::string CaseName(const ::testing::TestParamInfo<KeyCase>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char c : std::string(info.param.what)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) == 0) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(u)) : c;
+        wordStart = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTranslationTest, ::testing::ValuesIn(KeyCases), CaseName);
 
 } // namespace
 } // namespace corvex::shell
