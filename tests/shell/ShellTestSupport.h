@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ScriptedRfbServer.h"
-#include "shell/ConnectionDialog.h"
-#include "shell/MessageBox.h"
-#include "shell/OptionsDialog.h"
-#include "shell/ViewerWidget.h"
-#include "shell/ViewerWindow.h"
+#include "shell/common/MessageBox.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/options/OptionsDialog.h"
+#include "shell/viewer/ViewerWidget.h"
+#include "shell/viewer/ViewerWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/KeyTranslation.h"
+#include "shell/viewer/KeyTranslation.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "shell/ViewerWindow.h"
+#include "shell/viewer/ViewerWindow.h"
 
-#include "shell/ApplicationTitle.h"
-#include "shell/FormStyle.h"
-#include "shell/MessageBox.h"
-#include "shell/ViewerWidget.h"
+#include "shell/common/ApplicationTitle.h"
+#include "shell/common/FormStyle.h"
+#include "shell/common/MessageBox.h"
+#include "shell/viewer/ViewerWidget.h"
 
 #include <QCloseEvent>
 #include <QCursor>

@@ -1,6 +1,6 @@
-#include "shell/ConnectionDialog.h"
-#include "shell/OptionMapping.h"
-#include "shell/ViewerWindow.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/options/OptionMapping.h"
+#include "shell/viewer/ViewerWindow.h"
 
 namespace corvex::shell {
 

@@ -1,5 +1,5 @@
 #include "ShellTestSupport.h"
-#include "shell/ConnectionFields.h"
+#include "shell/connection/ConnectionFields.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "shell/PointerFlags.h"
-#include "shell/ViewerWidget.h"
+#include "shell/viewer/PointerFlags.h"
+#include "shell/viewer/ViewerWidget.h"
 
 #include <QCursor>
 #include <QFocusEvent>

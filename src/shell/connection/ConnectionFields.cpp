@@ -1,4 +1,4 @@
-#include "shell/ConnectionFields.h"
+#include "shell/connection/ConnectionFields.h"
 
 namespace corvex::shell {
 

@@ -1,8 +1,8 @@
-#include "shell/ConnectionDialog.h"
-#include "shell/MessageBox.h"
-#include "shell/TextConversion.h"
-#include "shell/ViewerWidget.h"
-#include "shell/ViewerWindow.h"
+#include "shell/common/MessageBox.h"
+#include "shell/common/TextConversion.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/viewer/ViewerWidget.h"
+#include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QCoreApplication>

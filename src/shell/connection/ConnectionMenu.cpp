@@ -1,7 +1,7 @@
-#include "shell/ConnectionDialog.h"
-#include "shell/ConnectionFields.h"
-#include "shell/MessageBox.h"
-#include "shell/ViewerWindow.h"
+#include "shell/common/MessageBox.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/connection/ConnectionFields.h"
+#include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QAction>

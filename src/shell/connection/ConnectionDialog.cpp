@@ -1,11 +1,11 @@
-#include "shell/ConnectionDialog.h"
+#include "shell/connection/ConnectionDialog.h"
 
-#include "shell/ApplicationTitle.h"
-#include "shell/ConnectionFields.h"
-#include "shell/FormStyle.h"
-#include "shell/MessageBox.h"
-#include "shell/OptionsDialog.h"
-#include "shell/ViewerWindow.h"
+#include "shell/common/ApplicationTitle.h"
+#include "shell/common/FormStyle.h"
+#include "shell/common/MessageBox.h"
+#include "shell/connection/ConnectionFields.h"
+#include "shell/options/OptionsDialog.h"
+#include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell/FormStyle.h"
+#include "shell/common/FormStyle.h"
 
 #include <QFont>
 #include <QScreen>

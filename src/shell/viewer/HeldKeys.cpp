@@ -1,4 +1,4 @@
-#include "shell/HeldKeys.h"
+#include "shell/viewer/HeldKeys.h"
 
 #include <algorithm>
 

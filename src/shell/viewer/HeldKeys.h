@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/KeyTranslation.h"
+#include "shell/viewer/KeyTranslation.h"
 
 #include <cstdint>
 #include <map>

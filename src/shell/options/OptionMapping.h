@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/OptionsDialog.h"
-#include "shell/RadioGroup.h"
+#include "shell/common/RadioGroup.h"
+#include "shell/options/OptionsDialog.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell/EventLoopBridge.h"
+#include "shell/common/EventLoopBridge.h"
 
 #include "net/EventLoop.h"
 

@@ -1,4 +1,4 @@
-#include "shell/PointerFlags.h"
+#include "shell/viewer/PointerFlags.h"
 
 namespace corvex::shell {
 

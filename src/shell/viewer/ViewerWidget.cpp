@@ -1,6 +1,6 @@
-#include "shell/ViewerWidget.h"
+#include "shell/viewer/ViewerWidget.h"
 
-#include "shell/TextConversion.h"
+#include "shell/common/TextConversion.h"
 #include "viewer/FrameBitmap.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
-#include "shell/OptionMapping.h"
-#include "shell/RadioGroup.h"
+#include "shell/common/RadioGroup.h"
+#include "shell/options/OptionMapping.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "shell/TextConversion.h"
+#include "shell/common/TextConversion.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/HeldKeys.h"
+#include "shell/viewer/HeldKeys.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/ViewerHost.h"
 

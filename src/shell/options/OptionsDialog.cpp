@@ -1,7 +1,7 @@
-#include "shell/OptionsDialog.h"
+#include "shell/options/OptionsDialog.h"
 
-#include "shell/FormStyle.h"
-#include "shell/RadioGroup.h"
+#include "shell/common/FormStyle.h"
+#include "shell/common/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

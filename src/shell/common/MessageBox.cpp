@@ -1,4 +1,4 @@
-#include "shell/MessageBox.h"
+#include "shell/common/MessageBox.h"
 
 #include <QMessageBox>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "shell/RadioGroup.h"
+#include "shell/common/RadioGroup.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
