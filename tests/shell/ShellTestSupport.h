@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -98,6 +99,22 @@ struct ConnectedSession : Dialogs {
     // Waits for the viewer window to be shown.
     bool Shown() {
         return WaitUntil([this] { return window != nullptr && window->isVisible(); });
+    }
+
+    // Sends one Raw rectangle (pixels 0x00RRGGBB, row by row) and waits until the control
+    // has decoded it.
+    bool SendRect(int x, int y, int w, int h, const std::vector<std::uint32_t>& pixels) {
+        const std::uint64_t before = Control().UpdatesCompleted();
+        server.SendRawRect(x, y, w, h, pixels);
+        return WaitUntil([&] { return Control().UpdatesCompleted() > before; });
+    }
+
+    // Gives the window this size, beyond the remote desktop's (to which the window is
+    // limited once the frame size is known), and waits until it has it.
+    bool ResizeWindow(QSize size) {
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->resize(size);
+        return WaitUntil([&] { return window->size() == size; });
     }
 
     viewer::TCorvexVNCViewer& Control() { return window->Viewer(); }

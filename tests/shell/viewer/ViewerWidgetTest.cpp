@@ -39,9 +39,7 @@ struct PaintedSession : ConnectedSession {
                 pixels.push_back(pixel(x, y));
             }
         }
-        const std::uint64_t before = Control().UpdatesCompleted();
-        server.SendRawRect(0, 0, FrameWidth, FrameHeight, pixels);
-        return WaitUntil([&] { return Control().UpdatesCompleted() > before; });
+        return SendRect(0, 0, FrameWidth, FrameHeight, pixels);
     }
 
     QImage Screenshot() {
