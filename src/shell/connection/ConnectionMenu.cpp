@@ -77,6 +77,8 @@ void TForm1::ApplicationEvents1Message(std::uint32_t command) {
     items[static_cast<qsizetype>(index)]->trigger();
 }
 
+// The menu acts on whatever window the platform has made active, if that is a viewer
+// window: the question is the active window's kind, which the cast answers.
 TViewer_F* TForm1::ActiveViewerWindow() {
     return dynamic_cast<TViewer_F*>(QApplication::activeWindow());
 }
