@@ -1,8 +1,8 @@
 #include "fps/FrameRate.h"
 #include "net/EventLoop.h"
-#include "shell/EventLoopBridge.h"
-#include "shell/ViewerWidget.h"
-#include "shell/ViewerWindow.h"
+#include "shell/common/EventLoopBridge.h"
+#include "shell/viewer/ViewerWidget.h"
+#include "shell/viewer/ViewerWindow.h"
 
 #include <QEvent>
 #include <QEventLoop>

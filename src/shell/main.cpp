@@ -1,8 +1,8 @@
 #include "net/EventLoop.h"
-#include "shell/ApplicationTitle.h"
-#include "shell/ConnectionDialog.h"
-#include "shell/EventLoopBridge.h"
-#include "shell/OptionsDialog.h"
+#include "shell/common/ApplicationTitle.h"
+#include "shell/common/EventLoopBridge.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/options/OptionsDialog.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "net/EventLoop.h"
-#include "shell/ApplicationTitle.h"
-#include "shell/EventLoopBridge.h"
+#include "shell/common/ApplicationTitle.h"
+#include "shell/common/EventLoopBridge.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "ScriptedRfbServer.h"
-#include "shell/ConnectionDialog.h"
-#include "shell/MessageBox.h"
-#include "shell/OptionsDialog.h"
-#include "shell/ViewerWidget.h"
-#include "shell/ViewerWindow.h"
+#include "shell/common/MessageBox.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/options/OptionsDialog.h"
+#include "shell/viewer/ViewerWidget.h"
+#include "shell/viewer/ViewerWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -62,9 +63,9 @@ private:
 
 // Connects the dialog to a port on 127.0.0.1 by typing and clicking "&Connect".
 inline void ConnectTo(TForm1& form, int port) {
-    TypeInto(*form.Edit1, QStringLiteral("127.0.0.1"));
-    TypeInto(*form.Edit2, QString::number(port));
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    TypeInto(*form.Edit1(), QStringLiteral("127.0.0.1"));
+    TypeInto(*form.Edit2(), QString::number(port));
+    QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
 }
 
 // Makes a window the active one, as a click on it would. (The offscreen platform does not
@@ -98,6 +99,22 @@ struct ConnectedSession : Dialogs {
     // Waits for the viewer window to be shown.
     bool Shown() {
         return WaitUntil([this] { return window != nullptr && window->isVisible(); });
+    }
+
+    // Sends one Raw rectangle (pixels 0x00RRGGBB, row by row) and waits until the control
+    // has decoded it.
+    bool SendRect(int x, int y, int w, int h, const std::vector<std::uint32_t>& pixels) {
+        const std::uint64_t before = Control().UpdatesCompleted();
+        server.SendRawRect(x, y, w, h, pixels);
+        return WaitUntil([&] { return Control().UpdatesCompleted() > before; });
+    }
+
+    // Gives the window this size, beyond the remote desktop's (to which the window is
+    // limited once the frame size is known), and waits until it has it.
+    bool ResizeWindow(QSize size) {
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->resize(size);
+        return WaitUntil([&] { return window->size() == size; });
     }
 
     viewer::TCorvexVNCViewer& Control() { return window->Viewer(); }

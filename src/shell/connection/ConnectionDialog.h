@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QDialog>
+#include <QMenu>
+#include <QPointer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace corvex::viewer {
+class TCorvexVNCViewer;
+}
+
+namespace corvex::shell {
+
+class TOption_F;
+class TViewer_F;
+
+// The connection dialog, the program's main window: host, port and password, the status
+// lines of the connection being made, and the window menu (options, connection info,
+// refresh, full screen, new connection, About) offered on the viewer windows and here.
+// It owns the viewer windows it creates.
+class TForm1 final : public QDialog {
+public:
+    explicit TForm1(TOption_F& options);
+    ~TForm1() override;
+
+    QLabel* Label1() const { return label1_; }
+    QLineEdit* Edit1() const { return edit1_; } // host address
+    QLabel* Label2() const { return label2_; }
+    QLineEdit* Edit2() const { return edit2_; } // port
+    QLabel* Label3() const { return label3_; }
+    QLineEdit* Edit3() const { return edit3_; }         // password
+    QPushButton* BitBtn1() const { return bitBtn1_; }   // "&Connect"
+    QListWidget* ListBox1() const { return listBox1_; } // status lines
+    QPushButton* BitBtn2() const { return bitBtn2_; }   // "C&ancel"
+    QPushButton* BitBtn3() const { return bitBtn3_; }   // "&Options"
+    // The menu's items and handlers; shown through SystemMenu().
+    QMenu* PopupMenu1() const { return popupMenu1_; }
+
+    // The window of the most recent "&Connect"; null before the first and once it is gone.
+    TViewer_F* ViewerWindow() const;
+    // Every viewer window still alive, oldest first.
+    std::vector<TViewer_F*> ViewerWindows() const;
+
+    void AddStatus(const QString& text);
+
+    // The window menu: entries with identifiers 10 to 18, one per item of PopupMenu1.
+    QMenu& SystemMenu() { return systemMenu_; }
+    void ShowSystemMenu(QPoint globalPos);
+    // Runs the menu entry with this identifier (low 16 bits); others are ignored.
+    void ApplicationEvents1Message(std::uint32_t command);
+
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void Options1Click();
+    void ConnectionInfomation1Click();
+    void RequestScreenRefresh1Click();
+    void mFullScreenClick();
+    void NewConnection1Click();
+    void About1Click();
+
+    void LoadOptions(const viewer::TCorvexVNCViewer& control);
+    void ApplyOptions(viewer::TCorvexVNCViewer& control);
+
+    // The control events of every viewer window.
+    void VNCViewerStatus(viewer::TCorvexVNCViewer& sender, const std::string& text);
+    void VNCViewerConnectError(viewer::TCorvexVNCViewer& sender, const std::string& text);
+    void VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender);
+    void VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender);
+    void VNCViewerConnected(viewer::TCorvexVNCViewer& sender);
+    void VNCViewerFrameSize(viewer::TCorvexVNCViewer& sender, int width, int height);
+    void VNCViewerHostName(viewer::TCorvexVNCViewer& sender, const std::string& name);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateMenu();
+    void FormCreate();
+    void WireEvents(TViewer_F& window);
+    // The window, among those this dialog created, whose control this is; null once it is
+    // gone.
+    TViewer_F* HostWindow(const viewer::TCorvexVNCViewer& control) const;
+    static TViewer_F* ActiveViewerWindow();
+
+    QLabel* label1_;
+    QLineEdit* edit1_;
+    QLabel* label2_;
+    QLineEdit* edit2_;
+    QLabel* label3_;
+    QLineEdit* edit3_;
+    QPushButton* bitBtn1_;
+    QListWidget* listBox1_;
+    QPushButton* bitBtn2_;
+    QPushButton* bitBtn3_;
+    QMenu* popupMenu1_ = nullptr;
+    TOption_F& options_;
+    QMenu systemMenu_;
+    QPointer<TViewer_F> viewerWindow_;
+    std::vector<QPointer<TViewer_F>> windows_;
+};
+
+} // namespace corvex::shell

@@ -1,0 +1,122 @@
+#include "shell/common/MessageBox.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/connection/ConnectionFields.h"
+#include "shell/viewer/ViewerWindow.h"
+#include "viewer/CorvexVNCViewer.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace corvex::shell {
+namespace {
+
+// Menu identifiers are the item index plus this.
+constexpr std::uint32_t FirstCommand = 10;
+
+struct MenuItem {
+    const char* name;
+    const char* caption; // "-" is a separator
+    void (TForm1::*handler)();
+};
+
+constexpr MenuItem PopupMenuItems[] = {
+    {"N1", "-", nullptr},
+    {"Options1", "Connection &Options", &TForm1::Options1Click},
+    {"ConnectionInfomation1", "Connection &Info", &TForm1::ConnectionInfomation1Click},
+    {"RequestScreenRefresh1", "&Request Screen Refresh", &TForm1::RequestScreenRefresh1Click},
+    {"N2", "-", nullptr},
+    {"mFullScreen", "&Full Screen", &TForm1::mFullScreenClick},
+    {"NewConnection1", "&New Connection", &TForm1::NewConnection1Click},
+    {"N3", "-", nullptr},
+    {"About1", "&About", &TForm1::About1Click},
+};
+
+bool IsSeparator(const QAction& item) {
+    return item.text() == QLatin1String("-");
+}
+
+} // namespace
+
+void TForm1::CreateMenu() {
+    popupMenu1_ = new QMenu(this);
+    for (const MenuItem& item : PopupMenuItems) {
+        QAction* action = popupMenu1_->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setSeparator(item.handler == nullptr);
+        if (item.handler != nullptr) {
+            connect(action, &QAction::triggered, this,
+                    [this, handler = item.handler] { (this->*handler)(); });
+        }
+    }
+}
+
+// Appends one window-menu entry per item of PopupMenu1, with identifiers 10 upwards, each
+// dispatched through ApplicationEvents1Message.
+void TForm1::FormCreate() {
+    const QList<QAction*> items = popupMenu1_->actions();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::uint32_t command = FirstCommand + static_cast<std::uint32_t>(i);
+        QAction* entry = IsSeparator(*items[i]) ? systemMenu_.addSeparator()
+                                                : systemMenu_.addAction(items[i]->text());
+        entry->setData(command);
+        connect(entry, &QAction::triggered, this,
+                [this, command] { ApplicationEvents1Message(command); });
+    }
+}
+
+void TForm1::ShowSystemMenu(QPoint globalPos) {
+    systemMenu_.exec(globalPos);
+}
+
+void TForm1::ApplicationEvents1Message(std::uint32_t command) {
+    const std::int64_t index = static_cast<std::int64_t>(command & 0xFFFFu) - FirstCommand;
+    const QList<QAction*> items = popupMenu1_->actions();
+    if (index < 0 || index >= items.size()) {
+        return;
+    }
+    items[static_cast<qsizetype>(index)]->trigger();
+}
+
+// The menu acts on whatever window the platform has made active, if that is a viewer
+// window: the question is the active window's kind, which the cast answers.
+TViewer_F* TForm1::ActiveViewerWindow() {
+    return dynamic_cast<TViewer_F*>(QApplication::activeWindow());
+}
+
+void TForm1::ConnectionInfomation1Click() {
+    TViewer_F* window = ActiveViewerWindow();
+    if (window == nullptr) {
+        return;
+    }
+    const viewer::TCorvexVNCViewer& control = window->Viewer();
+    ShowMessage({window, QStringLiteral("System"),
+                 ConnectionInfoText(window->windowTitle(), QString::fromStdString(control.Server()),
+                                    control.Port(), control.FrameWidth(), control.FrameHeight()),
+                 MessageIcon::Information});
+}
+
+void TForm1::RequestScreenRefresh1Click() {
+    if (TViewer_F* window = ActiveViewerWindow()) {
+        window->RequestScreenRefresh1Click();
+    }
+}
+
+void TForm1::mFullScreenClick() {
+    if (TViewer_F* window = ActiveViewerWindow()) {
+        window->SetFullScreen(!window->FullScreen());
+    }
+}
+
+void TForm1::NewConnection1Click() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::About1Click() {
+    if (TViewer_F* window = ActiveViewerWindow()) {
+        window->About1Click();
+    }
+}
+
+} // namespace corvex::shell

@@ -1,0 +1,38 @@
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/options/OptionMapping.h"
+#include "shell/viewer/ViewerWindow.h"
+
+namespace corvex::shell {
+
+void TForm1::LoadOptions(const viewer::TCorvexVNCViewer& control) {
+    LoadOptionsInto(options_, control);
+}
+
+void TForm1::ApplyOptions(viewer::TCorvexVNCViewer& control) {
+    ApplyOptionsFrom(options_, control);
+}
+
+// Before a connection: the choices stay in the dialog for the next "&Connect".
+void TForm1::BitBtn3Click() {
+    options_.chkShared()->setEnabled(true);
+    options_.chkFullScreen()->setEnabled(false);
+    options_.exec();
+}
+
+void TForm1::Options1Click() {
+    const QPointer<TViewer_F> window = ActiveViewerWindow();
+    if (!window) {
+        return;
+    }
+    options_.chkFullScreen()->setEnabled(true);
+    options_.chkShared()->setEnabled(false);
+    options_.chkFullScreen()->setChecked(window->FullScreen());
+    options_.chkShared()->setChecked(window->Viewer().ShareDesktop());
+    LoadOptions(window->Viewer());
+    // The session may end (and its window go) while the dialog is open.
+    if (options_.exec() == QDialog::Accepted && window) {
+        ApplyOptions(window->Viewer());
+    }
+}
+
+} // namespace corvex::shell

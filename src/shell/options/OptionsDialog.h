@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+namespace corvex::shell {
+
+class TRadioGroup;
+
+// The one options dialog of the program: encoding, colour depth, view-only, full screen,
+// stretch, shared session, bell and clipboard transfer. It is hidden between uses and keeps
+// whatever was last shown or edited in it.
+class TOption_F final : public QDialog {
+public:
+    explicit TOption_F(QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1() const { return groupBox1_; }
+    // "Hextile", "CoRRE", "RRE", "Copyrect", "RAW"
+    TRadioGroup* rgEncoding() const { return rgEncoding_; }
+    QCheckBox* chkBitColor() const { return chkBitColor_; }
+    QGroupBox* GroupBox2() const { return groupBox2_; }
+    QCheckBox* chkViewOnly() const { return chkViewOnly_; }
+    QCheckBox* chkFullScreen() const { return chkFullScreen_; }
+    QCheckBox* chkStretch() const { return chkStretch_; }
+    QGroupBox* GroupBox3() const { return groupBox3_; }
+    QCheckBox* chkShared() const { return chkShared_; }
+    QCheckBox* chkBell() const { return chkBell_; }
+    QCheckBox* chkClipboard() const { return chkClipboard_; }
+    QPushButton* BitBtn1() const { return bitBtn1_; } // OK
+    QPushButton* BitBtn2() const { return bitBtn2_; } // Cancel
+
+private:
+    QGroupBox* groupBox1_;
+    TRadioGroup* rgEncoding_;
+    QCheckBox* chkBitColor_;
+    QGroupBox* groupBox2_;
+    QCheckBox* chkViewOnly_;
+    QCheckBox* chkFullScreen_;
+    QCheckBox* chkStretch_;
+    QGroupBox* groupBox3_;
+    QCheckBox* chkShared_;
+    QCheckBox* chkBell_;
+    QCheckBox* chkClipboard_;
+    QPushButton* bitBtn1_;
+    QPushButton* bitBtn2_;
+};
+
+} // namespace corvex::shell

@@ -1,0 +1,166 @@
+#include "shell/viewer/ViewerWidget.h"
+
+#include "shell/common/TextConversion.h"
+#include "viewer/FrameBitmap.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace corvex::shell {
+namespace {
+
+using viewer::ScrollAxis;
+
+std::size_t Index(ScrollAxis axis) {
+    return static_cast<std::size_t>(axis);
+}
+
+// The frame buffer as an image, sharing its pixels.
+QImage FrameImage(const viewer::FrameBitmap& frame) {
+    return QImage(reinterpret_cast<const uchar*>(frame.Pixels()), frame.Width(), frame.Height(),
+                  frame.Stride(), QImage::Format_RGB32);
+}
+
+} // namespace
+
+ViewerWidget::ViewerWidget(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      nativeLockState_(QGuiApplication::platformName() == QLatin1String("xcb")),
+      clipboardText_(ToLatin1(QGuiApplication::clipboard()->text())), control_(*this) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::CrossCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard) {
+            clipboardText_ = ToLatin1(clipboard->text());
+        }
+    });
+}
+
+ViewerWidget::~ViewerWidget() = default;
+
+int ViewerWidget::ClientWidth() const {
+    return viewport()->width();
+}
+
+int ViewerWidget::ClientHeight() const {
+    return viewport()->height();
+}
+
+QScrollBar* ViewerWidget::Bar(ScrollAxis axis) const {
+    return axis == ScrollAxis::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+}
+
+void ViewerWidget::UpdateScrollBar(ScrollAxis axis) {
+    const int extent = axis == ScrollAxis::Horizontal ? ClientWidth() : ClientHeight();
+    QScrollBar* bar = Bar(axis);
+    bar->setPageStep(std::max(extent, 1));
+    bar->setRange(0, std::max(scrollRange_[Index(axis)] - extent, 0));
+}
+
+void ViewerWidget::SetScrollRange(ScrollAxis axis, int range) {
+    scrollRange_[Index(axis)] = std::max(range, 0);
+    UpdateScrollBar(axis);
+}
+
+int ViewerWidget::ScrollPosition(ScrollAxis axis) const {
+    return Bar(axis)->value();
+}
+
+void ViewerWidget::SetScrollPosition(ScrollAxis axis, int position) {
+    Bar(axis)->setValue(position);
+}
+
+bool ViewerWidget::ScrollBarVisible(ScrollAxis axis) const {
+    return scrollVisible_[Index(axis)];
+}
+
+void ViewerWidget::SetScrollBarVisible(ScrollAxis axis, bool visible) {
+    scrollVisible_[Index(axis)] = visible;
+    const Qt::ScrollBarPolicy policy = visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (axis == ScrollAxis::Horizontal) {
+        setHorizontalScrollBarPolicy(policy);
+    } else {
+        setVerticalScrollBarPolicy(policy);
+    }
+}
+
+// Inside the paint handler the copies draw; outside it (after a decoded rectangle, when
+// panning) they ask for the area to be painted, and the paint handler draws it.
+bool ViewerWidget::CopyToView(const viewer::FrameBitmap& frame, int srcX, int srcY, int w, int h,
+                              int dstX, int dstY) {
+    if (painter_ != nullptr) {
+        painter_->drawImage(QPoint(dstX, dstY), FrameImage(frame), QRect(srcX, srcY, w, h));
+    } else {
+        viewport()->update(QRect(dstX, dstY, w, h));
+    }
+    return true;
+}
+
+void ViewerWidget::StretchToView(const viewer::FrameBitmap& frame, int srcX, int srcY, int srcW,
+                                 int srcH, int dstX, int dstY, int dstW, int dstH) {
+    const QRect target(dstX, dstY, dstW, dstH);
+    if (painter_ != nullptr) {
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter_->drawImage(target, FrameImage(frame), QRect(srcX, srcY, srcW, srcH));
+    } else {
+        viewport()->update(target);
+    }
+}
+
+void ViewerWidget::Invalidate() {
+    viewport()->update();
+}
+
+std::string ViewerWidget::ClipboardText() const {
+    return clipboardText_;
+}
+
+void ViewerWidget::SetClipboardText(const std::string& latin1) {
+    clipboardText_ = latin1;
+    QGuiApplication::clipboard()->setText(FromLatin1(latin1));
+}
+
+bool ViewerWidget::KeyDown(int virtualKey) const {
+    return heldKeys_.Down(virtualKey);
+}
+
+bool ViewerWidget::KeyToggled(int virtualKey) const {
+    return heldKeys_.Toggled(virtualKey);
+}
+
+void ViewerWidget::Beep() {
+    QApplication::beep();
+}
+
+void ViewerWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), Qt::black);
+    painter_ = &painter;
+    control_.Paint();
+    painter_ = nullptr;
+}
+
+void ViewerWidget::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBar(ScrollAxis::Horizontal);
+    UpdateScrollBar(ScrollAxis::Vertical);
+    control_.Resized();
+}
+
+void ViewerWidget::scrollContentsBy(int dx, int dy) {
+    viewport()->scroll(dx, dy);
+}
+
+} // namespace corvex::shell

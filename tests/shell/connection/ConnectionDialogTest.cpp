@@ -1,0 +1,238 @@
+#include "ShellTestSupport.h"
+#include "shell/connection/ConnectionFields.h"
+#include "viewer/CorvexVNCViewer.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace corvex::shell::test {
+namespace {
+
+QStringList StatusLines(const TForm1& form) {
+    QStringList lines;
+    for (int i = 0; i < form.ListBox1()->count(); ++i) {
+        lines << form.ListBox1()->item(i)->text();
+    }
+    return lines;
+}
+
+TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    EXPECT_EQ(form.windowTitle(), "Corvex VNC Viewer");
+    EXPECT_EQ(form.size(), QSize(322, 216));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()); // fixed frame
+    EXPECT_EQ(form.font().family(), "Arial");
+    EXPECT_EQ(form.font().pixelSize(), 12);
+
+    const struct {
+        QWidget* widget;
+        QRect bounds;
+        QString text;
+    } components[] = {
+        {form.Label1(), {16, 8, 57, 15}, "Host Addr:"},
+        {form.Label2(), {16, 40, 54, 15}, "Host Port:"},
+        {form.Label3(), {16, 72, 59, 15}, "Password:"},
+        {form.Edit1(), {78, 7, 121, 23}, ""},
+        {form.Edit2(), {78, 39, 121, 23}, "5900"},
+        {form.Edit3(), {78, 71, 121, 23}, ""},
+        {form.BitBtn1(), {218, 6, 75, 25}, "&Connect"},
+        {form.BitBtn2(), {218, 38, 75, 25}, "C&ancel"},
+        {form.BitBtn3(), {218, 70, 75, 25}, "&Options"},
+        {form.ListBox1(), {16, 105, 287, 89}, ""},
+    };
+    for (const auto& c : components) {
+        EXPECT_EQ(c.widget->geometry(), c.bounds) << c.text.toStdString();
+        if (auto* label = dynamic_cast<QLabel*>(c.widget)) {
+            EXPECT_EQ(label->text(), c.text);
+        } else if (auto* edit = dynamic_cast<QLineEdit*>(c.widget)) {
+            EXPECT_EQ(edit->text(), c.text);
+        } else if (auto* button = dynamic_cast<QPushButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), c.text);
+        }
+    }
+    EXPECT_TRUE(form.BitBtn1()->isDefault());
+    EXPECT_EQ(form.ListBox1()->count(), 0);
+
+    TypeInto(*form.Edit3(), "secret");
+    EXPECT_EQ(form.Edit3()->text(), "secret");
+    EXPECT_EQ(form.Edit3()->displayText(), "######");
+}
+
+TEST(ConnectionDialogTest, TabOrder) {
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    ASSERT_TRUE(Activate(form));
+    form.Edit1()->setFocus();
+    const QWidget* order[] = {form.Edit2(),   form.Edit3(),   form.BitBtn1(), form.ListBox1(),
+                              form.BitBtn2(), form.BitBtn3(), form.Edit1()};
+    for (const QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+}
+
+TEST(ConnectionDialogTest, BlankHostShowsTheMessageAndCreatesNoWindow) {
+    for (const QString& host : {QString(), QStringLiteral("   ")}) {
+        Dialogs dialogs;
+        TForm1& form = dialogs.form;
+        RecordedMessages messages;
+        form.show();
+        form.AddStatus("an earlier line");
+        TypeInto(*form.Edit1(), host);
+        QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
+
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Host addr can't been blank!");
+        EXPECT_EQ(messages.shown[0].caption, "Corvex VNC Viewer");
+        EXPECT_EQ(form.ViewerWindow(), nullptr);
+        EXPECT_TRUE(form.ViewerWindows().empty());
+        EXPECT_EQ(StatusLines(form), QStringList{"an earlier line"});
+    }
+}
+
+TEST(ConnectionDialogTest, PortTextIsADecimalIntegerOr5900) {
+    const struct {
+        const char* text;
+        int port;
+    } cases[] = {{"5901", 5901}, {"abc", 5900},         {"", 5900}, {"59x", 5900},
+                 {"0x10", 5900}, {"99999999999", 5900}, {"0", 0},   {"-1", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortFromText(QString::fromLatin1(c.text)), c.port) << c.text;
+    }
+}
+
+TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    form.show();
+    form.AddStatus("an earlier line");
+    TypeInto(*form.Edit1(), " some-host ");
+    TypeInto(*form.Edit2(), "vnc");
+    TypeInto(*form.Edit3(), "pw");
+    QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
+
+    TViewer_F* window = form.ViewerWindow();
+    ASSERT_NE(window, nullptr);
+    const viewer::TCorvexVNCViewer& control = window->Viewer();
+    EXPECT_EQ(control.Server(), " some-host "); // as typed, blanks kept
+    EXPECT_EQ(control.Port(), 5900);            // letters only
+    EXPECT_EQ(control.Password(), "pw");
+    EXPECT_FALSE(StatusLines(form).contains("an earlier line"));
+    EXPECT_FALSE(window->FullScreen());
+}
+
+TEST(ConnectionDialogTest, EventsOfTwoWindows) {
+    SilentListener listener;
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    RecordedMessages messages;
+    form.show();
+    ConnectTo(form, listener.Port());
+    const QPointer<TViewer_F> first = form.ViewerWindow();
+    ConnectTo(form, listener.Port());
+    const QPointer<TViewer_F> second = form.ViewerWindow();
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(form.ViewerWindows().size(), 2u);
+    viewer::TCorvexVNCViewer& firstControl = first->Viewer();
+
+    // Size, caption and showing go to the newest window, whoever reports them.
+    form.VNCViewerFrameSize(firstControl, 640, 480);
+    EXPECT_EQ(second->size(), QSize(640, 480));
+    EXPECT_EQ(second->maximumSize(), QSize(640, 480));
+    form.VNCViewerHostName(firstControl, "office");
+    EXPECT_EQ(second->windowTitle(), "office");
+    EXPECT_EQ(first->windowTitle(), "Viewer_F");
+    form.VNCViewerConnected(firstControl);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible());
+
+    // Errors and closing go to the window of the reporting control.
+    form.VNCViewerStatus(firstControl, "a status line");
+    form.VNCViewerConnectError(firstControl, "an error line");
+    EXPECT_EQ(StatusLines(form).mid(StatusLines(form).size() - 2),
+              (QStringList{"a status line", "an error line"}));
+    EXPECT_EQ(form.ListBox1()->currentRow(), form.ListBox1()->count() - 1);
+    EXPECT_TRUE(WaitUntil([&] { return first.isNull(); }));
+    EXPECT_TRUE(second->isVisible());
+
+    form.VNCViewerConnectClose(second->Viewer());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return second.isNull(); }));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(ConnectionDialogTest, FailedAuthenticationShowsTheMessageThenClosesTheWindow) {
+    SilentListener listener;
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    RecordedMessages messages;
+    form.show();
+    ConnectTo(form, listener.Port());
+    const QPointer<TViewer_F> window = form.ViewerWindow();
+    ASSERT_TRUE(window);
+
+    form.VNCViewerAuthFail(window->Viewer());
+    ASSERT_TRUE(WaitUntil([&] { return !messages.shown.empty() && window.isNull(); }));
+    EXPECT_EQ(messages.shown[0].text, "Auth fail!");
+    EXPECT_EQ(messages.shown[0].caption, "Corvex VNC Viewer");
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(ConnectionDialogTest, ConnectionInfoText) {
+    EXPECT_EQ(ConnectionInfoText(" office ", "10.0.0.5", 5900, 1024, 768),
+              "Connected to:office\r\nHost:10.0.0.5:5900\r\nDesktop geometry:1024 x 768");
+}
+
+TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
+    auto session = std::make_unique<ConnectedSession>(320, 240, "desk top");
+    TForm1& form = session->form;
+    ASSERT_TRUE(session->Shown());
+    TViewer_F& window = *session->window;
+    EXPECT_EQ(window.windowTitle(), "desk top");
+    EXPECT_EQ(window.size(), QSize(320, 240));
+    EXPECT_EQ(window.maximumSize(), QSize(320, 240));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(StatusLines(form).isEmpty());
+
+    RecordedMessages messages;
+    ASSERT_TRUE(Activate(window));
+    form.ConnectionInfomation1Click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "System");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
+    EXPECT_EQ(messages.shown[0].owner, &window);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Connected to:desk top\r\nHost:127.0.0.1:%1\r\n"
+                             "Desktop geometry:320 x 240")
+                  .arg(session->server.Port()));
+
+    // The user closes the window: the session ends and the dialog comes back.
+    window.close();
+    EXPECT_TRUE(WaitUntil([&] { return session->window.isNull(); }));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(ConnectionDialogTest, ServerClosingTheSessionBringsTheDialogBack) {
+    ConnectedSession session(64, 48, "short");
+    ASSERT_TRUE(session.Shown());
+    session.server.Disconnect();
+    EXPECT_TRUE(WaitUntil([&] { return session.window.isNull(); }));
+    EXPECT_TRUE(session.form.isVisible());
+}
+
+TEST(ConnectionDialogTest, EscapeKeepsTheDialogAndCancelClosesIt) {
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    ASSERT_TRUE(Activate(form));
+    QTest::keyClick(form.Edit1(), Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    QTest::mouseClick(form.BitBtn2(), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
+} // namespace corvex::shell::test

@@ -1,0 +1,186 @@
+#include "ShellTestSupport.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace corvex::shell::test {
+namespace {
+
+// Counts the clicks of each item of the dialog's menu.
+class ItemClicks {
+public:
+    explicit ItemClicks(TForm1& form) : counts_(form.PopupMenu1()->actions().size(), 0) {
+        const QList<QAction*> items = form.PopupMenu1()->actions();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QObject::connect(items[i], &QAction::triggered, &guard_, [this, i] { ++counts_[i]; });
+        }
+    }
+    const std::vector<int>& Counts() const { return counts_; }
+
+private:
+    QObject guard_;
+    std::vector<int> counts_;
+};
+
+struct Entry {
+    QString caption;
+    bool separator;
+};
+
+std::vector<Entry> Entries(const QMenu& menu) {
+    std::vector<Entry> entries;
+    for (const QAction* action : menu.actions()) {
+        entries.push_back(
+            {action->isSeparator() ? QString() : action->text(), action->isSeparator()});
+    }
+    return entries;
+}
+
+TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To18) {
+    Dialogs dialogs;
+    const QList<QAction*> items = dialogs.form.PopupMenu1()->actions();
+    const QList<QAction*> entries = dialogs.form.SystemMenu().actions();
+    const struct {
+        const char* name;
+        const char* caption;
+    } expected[] = {
+        {"N1", nullptr},
+        {"Options1", "Connection &Options"},
+        {"ConnectionInfomation1", "Connection &Info"},
+        {"RequestScreenRefresh1", "&Request Screen Refresh"},
+        {"N2", nullptr},
+        {"mFullScreen", "&Full Screen"},
+        {"NewConnection1", "&New Connection"},
+        {"N3", nullptr},
+        {"About1", "&About"},
+    };
+    ASSERT_EQ(items.size(), 9);
+    ASSERT_EQ(entries.size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(items[i]->objectName(), expected[i].name);
+        EXPECT_EQ(entries[i]->data().toInt(), 10 + i);
+        EXPECT_EQ(entries[i]->isSeparator(), expected[i].caption == nullptr) << i;
+        if (expected[i].caption != nullptr) {
+            EXPECT_EQ(entries[i]->text(), expected[i].caption);
+        }
+    }
+}
+
+TEST(MenuDispatchTest, IdentifiersOutside10To18ClickNothing) {
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    RecordedMessages messages;
+    ItemClicks clicks(form);
+    for (const std::uint32_t command : {0u, 9u, 19u, 100u, 0xFFFFu, 0x10009u}) {
+        form.ApplicationEvents1Message(command);
+    }
+    EXPECT_EQ(clicks.Counts(), std::vector<int>(9, 0));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(MenuDispatchTest, EachIdentifierClicksItsItem) {
+    Dialogs dialogs;
+    TForm1& form = dialogs.form;
+    RecordedMessages messages;
+    for (std::uint32_t command = 10; command <= 18; ++command) {
+        ItemClicks clicks(form);
+        form.ApplicationEvents1Message(command);
+        std::vector<int> expected(9, 0);
+        expected[command - 10] = 1;
+        EXPECT_EQ(clicks.Counts(), expected) << command;
+    }
+    // Only the low 16 bits count.
+    ItemClicks clicks(form);
+    form.ApplicationEvents1Message(0x30010u);
+    EXPECT_EQ(clicks.Counts()[6], 1);
+    // Without an active viewer window only "&New Connection" does something.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
+    ConnectedSession session(320, 240, "menu");
+    ASSERT_TRUE(session.Shown());
+    TForm1& form = session.form;
+    TViewer_F& window = *session.window;
+    RecordedMessages messages;
+    ASSERT_TRUE(Activate(window));
+
+    form.ApplicationEvents1Message(15); // "&Full Screen"
+    EXPECT_TRUE(window.FullScreen());
+    ASSERT_TRUE(Activate(window));
+    form.ApplicationEvents1Message(9);
+    form.ApplicationEvents1Message(19);
+    EXPECT_TRUE(window.FullScreen());
+    form.ApplicationEvents1Message(15);
+    EXPECT_FALSE(window.FullScreen());
+
+    ASSERT_TRUE(Activate(window));
+    form.ApplicationEvents1Message(18); // "&About"
+    form.ApplicationEvents1Message(12); // "Connection &Info"
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].owner, &window);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Corvex VNC Viewer"));
+    EXPECT_EQ(messages.shown[1].caption, "System");
+
+    const std::size_t requests = session.server.MessagesOfType(3).size();
+    form.ApplicationEvents1Message(13); // "&Request Screen Refresh"
+    EXPECT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() > requests; }));
+
+    EXPECT_FALSE(form.isVisible());
+    form.ApplicationEvents1Message(16); // "&New Connection"
+    EXPECT_TRUE(form.isVisible());
+}
+
+// Shows the menu, reads its entries and closes it again.
+std::vector<Entry> EntriesOfShownMenu(const std::function<void()>& show) {
+    std::vector<Entry> shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&shown, &poll] {
+        if (auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = Entries(*menu);
+            menu->close();
+            poll.stop();
+        }
+    });
+    poll.start(10);
+    show();
+    return shown;
+}
+
+TEST(MenuDispatchTest, MenuOfferedOnTheDialogAndTheViewerWindow) {
+    ConnectedSession session(64, 48, "context");
+    ASSERT_TRUE(session.Shown());
+    TForm1& form = session.form;
+    const std::vector<Entry> expected = Entries(form.SystemMenu());
+
+    ASSERT_TRUE(Activate(*session.window));
+    const std::vector<Entry> onViewer =
+        EntriesOfShownMenu([&] { QTest::keyClick(&session.View(), Qt::Key_F8); });
+    ASSERT_EQ(onViewer.size(), expected.size());
+
+    form.show();
+    const std::vector<Entry> onDialog = EntriesOfShownMenu([&] {
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                  form.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&form, &request);
+    });
+    ASSERT_EQ(onDialog.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(onViewer[i].caption, expected[i].caption);
+        EXPECT_EQ(onDialog[i].caption, expected[i].caption);
+        EXPECT_EQ(onViewer[i].separator, expected[i].separator);
+        EXPECT_EQ(onDialog[i].separator, expected[i].separator);
+    }
+    // The menu key is the viewer's own: the server never sees it.
+    for (const ClientMessage& key : session.server.MessagesOfType(4)) {
+        EXPECT_NE(ReadU32(key.bytes, 4), 0xFFC5u);
+    }
+}
+
+} // namespace
+} // namespace corvex::shell::test

@@ -1,0 +1,297 @@
+#include "ShellTestSupport.h"
+#include "shell/common/RadioGroup.h"
+#include "shell/options/OptionMapping.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace corvex::shell::test {
+namespace {
+
+using viewer::TemuPixelFmt;
+using viewer::TVNCCodec;
+
+// A control stand-in that records the order of the setters ApplyOptions calls.
+struct RecordingControl {
+    TVNCCodec codec = viewer::vncHextile;
+    TemuPixelFmt pixelFormat = viewer::VNCAuto;
+    bool transferKeys = true;
+    bool transferMouse = true;
+    bool transferLocalClipboard = true;
+    bool transferServerClipBoard = true;
+    bool shareDesktop = false;
+    bool stretch = false;
+    bool enableBell = false;
+    std::vector<std::string> calls;
+
+    TVNCCodec Codec() const { return codec; }
+    TemuPixelFmt PixelFormat() const { return pixelFormat; }
+    bool TransferKeys() const { return transferKeys; }
+    bool TransferMouse() const { return transferMouse; }
+    bool TransferLocalClipboard() const { return transferLocalClipboard; }
+    bool TransferServerClipBoard() const { return transferServerClipBoard; }
+    bool ShareDesktop() const { return shareDesktop; }
+    bool Stretch() const { return stretch; }
+    bool EnableBell() const { return enableBell; }
+
+    void SetCodec(TVNCCodec v) { Record("Codec", codec, v); }
+    void SetPixelFormat(TemuPixelFmt v) { Record("PixelFormat", pixelFormat, v); }
+    void SetTransferKeys(bool v) { Record("TransferKeys", transferKeys, v); }
+    void SetTransferMouse(bool v) { Record("TransferMouse", transferMouse, v); }
+    void SetTransferLocalClipboard(bool v) {
+        Record("TransferLocalClipboard", transferLocalClipboard, v);
+    }
+    void SetTransferServerClipBoard(bool v) {
+        Record("TransferServerClipBoard", transferServerClipBoard, v);
+    }
+    void SetShareDesktop(bool v) { Record("ShareDesktop", shareDesktop, v); }
+    void SetStretch(bool v) { Record("Stretch", stretch, v); }
+    void SetEnableBell(bool v) { Record("EnableBell", enableBell, v); }
+
+private:
+    template <class T> void Record(const char* name, T& field, T value) {
+        calls.emplace_back(name);
+        field = value;
+    }
+};
+
+// Clicks a check box or radio button where its indicator is.
+void ClickIndicator(QAbstractButton& button) {
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(6, button.height() / 2));
+}
+
+// Runs action on the options dialog once it is shown modally by show(); the action ends
+// with OK or Cancel.
+void WhileShown(TOption_F& dialog, const std::function<void()>& action,
+                const std::function<void()>& show) {
+    QTimer::singleShot(0, &dialog, [&] {
+        if (QApplication::activeModalWidget() == &dialog) {
+            action();
+        }
+        if (dialog.isVisible()) {
+            dialog.reject(); // never leave a test blocked
+        }
+    });
+    show();
+}
+
+TEST(OptionsDialogTest, LayoutAndStartState) {
+    TOption_F dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Options");
+    EXPECT_EQ(dialog.size(), QSize(445, 251));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(dialog.font().family(), "Arial");
+    EXPECT_EQ(dialog.font().pixelSize(), 12);
+
+    const struct {
+        QWidget* widget;
+        QWidget* parent;
+        QRect bounds;
+        const char* caption;
+    } components[] = {
+        {dialog.GroupBox1(), &dialog, {10, 8, 193, 191}, "Format and Encoding"},
+        {dialog.rgEncoding(), dialog.GroupBox1(), {15, 18, 161, 121}, "Encoding"},
+        {dialog.chkBitColor(), dialog.GroupBox1(), {16, 154, 129, 17}, "Use 8-Bit Color"},
+        {dialog.GroupBox2(), &dialog, {214, 9, 219, 95}, "Display"},
+        {dialog.chkViewOnly(), dialog.GroupBox2(), {13, 20, 193, 17}, "View Only(Inputs Ignored)"},
+        {dialog.chkFullScreen(), dialog.GroupBox2(), {13, 43, 193, 17}, "Full-Screen Mode"},
+        {dialog.chkStretch(), dialog.GroupBox2(), {13, 67, 193, 17}, "Stretch"},
+        {dialog.GroupBox3(), &dialog, {214, 105, 220, 95}, "Misc"},
+        {dialog.chkShared(),
+         dialog.GroupBox3(),
+         {13, 20, 203, 17},
+         "Shared(Don't Disconnect others)"},
+        {dialog.chkBell(), dialog.GroupBox3(), {13, 43, 203, 17}, "Deiconify On Bell"},
+        {dialog.chkClipboard(),
+         dialog.GroupBox3(),
+         {13, 67, 203, 17},
+         "Disable Clipboard Transfer"},
+        {dialog.BitBtn1(), &dialog, {145, 216, 75, 25}, "OK"},
+        {dialog.BitBtn2(), &dialog, {225, 216, 75, 25}, "Cancel"},
+    };
+    for (const auto& c : components) {
+        EXPECT_EQ(c.widget->parentWidget(), c.parent) << c.caption;
+        EXPECT_EQ(c.widget->geometry(), c.bounds) << c.caption;
+        if (auto* box = dynamic_cast<QGroupBox*>(c.widget)) {
+            EXPECT_EQ(box->title(), c.caption);
+        } else if (auto* button = dynamic_cast<QAbstractButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+        }
+        if (auto* check = dynamic_cast<QCheckBox*>(c.widget)) {
+            EXPECT_FALSE(check->isChecked()) << c.caption;
+        }
+    }
+    ASSERT_EQ(dialog.rgEncoding()->Count(), 5);
+    const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(dialog.rgEncoding()->Item(i)->text(), items[i]);
+    }
+    EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), 0);
+    EXPECT_TRUE(dialog.BitBtn1()->isDefault());
+}
+
+TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
+    TOption_F dialog;
+    dialog.rgEncoding()->SetItemIndex(3);
+    dialog.chkBitColor()->setChecked(true);
+    dialog.chkViewOnly()->setChecked(true);
+    dialog.chkClipboard()->setChecked(true);
+    dialog.chkShared()->setChecked(true);
+    dialog.chkStretch()->setChecked(true);
+    dialog.chkBell()->setChecked(true);
+    RecordingControl control;
+    ApplyOptionsFrom(dialog, control);
+    EXPECT_EQ(control.calls,
+              (std::vector<std::string>{"Codec", "PixelFormat", "TransferKeys", "TransferMouse",
+                                        "TransferLocalClipboard", "TransferServerClipBoard",
+                                        "ShareDesktop", "Stretch", "EnableBell"}));
+    EXPECT_EQ(control.codec, viewer::vncCopyRect);
+    EXPECT_EQ(control.pixelFormat, viewer::VNC8Bit);
+    EXPECT_FALSE(control.transferKeys || control.transferMouse || control.transferLocalClipboard ||
+                 control.transferServerClipBoard);
+    EXPECT_TRUE(control.shareDesktop && control.stretch && control.enableBell);
+}
+
+TEST(OptionsDialogTest, EncodingItemsMapBothWays) {
+    const TVNCCodec codecs[] = {viewer::vncHextile, viewer::vncCoRRE, viewer::vncRRE,
+                                viewer::vncCopyRect, viewer::vncRAW};
+    TOption_F dialog;
+    for (int item = 0; item < 5; ++item) {
+        RecordingControl control;
+        dialog.rgEncoding()->SetItemIndex(item);
+        ApplyOptionsFrom(dialog, control);
+        EXPECT_EQ(control.codec, codecs[item]);
+        dialog.rgEncoding()->SetItemIndex(-1);
+        LoadOptionsInto(dialog, control);
+        EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), item);
+    }
+    // No item selected leaves the encoding alone.
+    dialog.rgEncoding()->SetItemIndex(-1);
+    EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), -1);
+    RecordingControl control;
+    control.codec = viewer::vncRRE;
+    ApplyOptionsFrom(dialog, control);
+    EXPECT_EQ(control.codec, viewer::vncRRE);
+    EXPECT_EQ(control.calls.front(), "PixelFormat");
+}
+
+TEST(OptionsDialogTest, LoadOptionsReadsKeysAndLocalClipboardOnly) {
+    TOption_F dialog;
+    RecordingControl control;
+    control.transferKeys = false; // mouse still forwarded
+    control.transferLocalClipboard = false;
+    control.pixelFormat = viewer::VNC8Bit;
+    control.stretch = true;
+    LoadOptionsInto(dialog, control);
+    EXPECT_TRUE(dialog.chkViewOnly()->isChecked());
+    EXPECT_TRUE(dialog.chkClipboard()->isChecked());
+    EXPECT_TRUE(dialog.chkBitColor()->isChecked());
+    EXPECT_TRUE(dialog.chkStretch()->isChecked());
+    EXPECT_FALSE(dialog.chkBell()->isChecked());
+    EXPECT_FALSE(dialog.chkShared()->isChecked());
+    ApplyOptionsFrom(dialog, control);
+    EXPECT_FALSE(control.transferMouse);
+    EXPECT_FALSE(control.transferServerClipBoard);
+}
+
+TEST(OptionsDialogTest, BeforeAConnectionSharedIsEnabledAndFullScreenNot) {
+    Dialogs dialogs;
+    bool shown = false;
+    WhileShown(
+        dialogs.options,
+        [&] {
+            shown = true;
+            EXPECT_TRUE(dialogs.options.chkShared()->isEnabled());
+            EXPECT_FALSE(dialogs.options.chkFullScreen()->isEnabled());
+            ClickIndicator(*dialogs.options.chkShared());
+            QTest::mouseClick(dialogs.options.BitBtn2(), Qt::LeftButton);
+        },
+        [&] { dialogs.form.BitBtn3Click(); });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.options.chkShared()->isChecked()); // kept for the next "&Connect"
+}
+
+TEST(OptionsDialogTest, CancelKeepsTheEditsForTheNextConnect) {
+    SilentListener listener;
+    Dialogs dialogs;
+    TOption_F& options = dialogs.options;
+    dialogs.form.show();
+    ConnectTo(dialogs.form, listener.Port());
+    TViewer_F& window = *dialogs.form.ViewerWindow();
+    window.Viewer().SetShareDesktop(true);
+    ASSERT_TRUE(Activate(window));
+
+    bool shown = false;
+    WhileShown(
+        options,
+        [&] {
+            shown = true;
+            EXPECT_TRUE(options.chkFullScreen()->isEnabled());
+            EXPECT_FALSE(options.chkShared()->isEnabled());
+            EXPECT_FALSE(options.chkFullScreen()->isChecked());
+            EXPECT_TRUE(options.chkShared()->isChecked());
+            ClickIndicator(*options.rgEncoding()->Item(4));
+            ClickIndicator(*options.chkStretch());
+            ClickIndicator(*options.chkFullScreen());
+            QTest::mouseClick(options.BitBtn2(), Qt::LeftButton);
+        },
+        [&] { dialogs.form.Options1Click(); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(window.Viewer().Codec(), viewer::vncHextile);
+    EXPECT_FALSE(window.Viewer().Stretch());
+    EXPECT_FALSE(window.FullScreen());
+    EXPECT_EQ(options.rgEncoding()->ItemIndex(), 4);
+    EXPECT_TRUE(options.chkStretch()->isChecked());
+
+    ConnectTo(dialogs.form, listener.Port());
+    TViewer_F& next = *dialogs.form.ViewerWindow();
+    ASSERT_NE(&next, &window);
+    EXPECT_EQ(next.Viewer().Codec(), viewer::vncRAW);
+    EXPECT_TRUE(next.Viewer().Stretch());
+    EXPECT_TRUE(next.Viewer().ShareDesktop());
+    EXPECT_TRUE(next.FullScreen());
+}
+
+TEST(OptionsDialogTest, OkAppliesToTheActiveWindowButNotItsFullScreenMode) {
+    SilentListener listener;
+    Dialogs dialogs;
+    TOption_F& options = dialogs.options;
+    dialogs.form.show();
+    ConnectTo(dialogs.form, listener.Port());
+    TViewer_F& window = *dialogs.form.ViewerWindow();
+    ASSERT_TRUE(Activate(window));
+
+    WhileShown(
+        options,
+        [&] {
+            ClickIndicator(*options.rgEncoding()->Item(2));
+            ClickIndicator(*options.chkBell());
+            ClickIndicator(*options.chkViewOnly());
+            ClickIndicator(*options.chkFullScreen());
+            QTest::mouseClick(options.BitBtn1(), Qt::LeftButton);
+        },
+        [&] { dialogs.form.Options1Click(); });
+    EXPECT_EQ(window.Viewer().Codec(), viewer::vncRRE);
+    EXPECT_TRUE(window.Viewer().EnableBell());
+    EXPECT_FALSE(window.Viewer().TransferKeys());
+    EXPECT_FALSE(window.Viewer().TransferMouse());
+    EXPECT_FALSE(window.FullScreen());
+    EXPECT_TRUE(options.chkFullScreen()->isChecked());
+}
+
+TEST(OptionsDialogTest, WithoutAnActiveViewerWindowNothingIsShown) {
+    Dialogs dialogs;
+    ASSERT_TRUE(Activate(dialogs.form));
+    bool shown = false;
+    WhileShown(
+        dialogs.options, [&] { shown = true; }, [&] { dialogs.form.Options1Click(); });
+    QTest::qWait(0);
+    EXPECT_FALSE(shown);
+}
+
+} // namespace
+} // namespace corvex::shell::test
