@@ -1,5 +1,5 @@
 #include "fps/FrameRate.h"
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "shell/EventLoopBridge.h"
 #include "shell/ViewerWidget.h"
 #include "shell/ViewerWindow.h"

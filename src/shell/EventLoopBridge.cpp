@@ -1,6 +1,6 @@
 #include "shell/EventLoopBridge.h"
 
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 
 namespace corvex::shell {
 

@@ -1,4 +1,4 @@
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "shell/ApplicationTitle.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/EventLoopBridge.h"
