@@ -73,7 +73,7 @@ std::uint32_t Interest(const PosixSocket& socket) {
         return EPOLLOUT;
     }
     if (socket.listening) {
-        return Selected(socket, FD_ACCEPT) && !socket.acceptPending ? EPOLLIN : 0;
+        return Selected(socket, FD_ACCEPT) && !socket.acceptPending ? std::uint32_t{EPOLLIN} : 0;
     }
     std::uint32_t want = 0;
     if (socket.IsStream()) {

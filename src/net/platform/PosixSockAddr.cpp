@@ -2,6 +2,9 @@
 
 #include "net/platform/PosixErrors.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace corvex::net::posix {
@@ -10,8 +13,10 @@ int ToSockaddr(const SockAddr* name, int namelen, sockaddr_in& out) {
     if (name == nullptr || namelen < static_cast<int>(sizeof(SockAddrIn))) {
         return WSAEFAULT;
     }
-    SockAddrIn in;
-    std::memcpy(&in, name, sizeof in);
+    // The caller's buffer may hold any record of the right size: its bytes are read as ours.
+    std::array<std::byte, sizeof(SockAddrIn)> bytes;
+    std::memcpy(bytes.data(), name, bytes.size());
+    const auto in = std::bit_cast<SockAddrIn>(bytes);
     if (in.sin_family != AF_INET_) {
         return WSAEAFNOSUPPORT;
     }
@@ -30,7 +35,9 @@ int FromSockaddr(const sockaddr_in& in, SockAddr* name, int* namelen) {
     out.sin_family = AF_INET_;
     out.sin_port = in.sin_port;
     out.sin_addr.s_addr_ = in.sin_addr.s_addr;
-    std::memcpy(name, &out, sizeof out);
+    // The caller's buffer is raw storage for any record of the right size: our bytes go into
+    // it as they are.
+    std::memcpy(static_cast<void*>(name), &out, sizeof out);
     *namelen = sizeof out;
     return 0;
 }

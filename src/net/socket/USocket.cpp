@@ -58,7 +58,9 @@ void TCustomUSocket::ResetDefaults() {
     protoNumber_ = IPPROTO_TCP_;
     proto_ = "tcp";
     socketType_ = SOCK_STREAM_;
-    localPort_ = "0";
+    // Moved in whole: GCC 12 warns falsely (-Wrestrict) when a one-character literal is
+    // assigned to a std::string.
+    localPort_ = std::string("0");
     localAddr_ = "0.0.0.0";
     lingerOnOff_ = wsLingerOn;
     lingerTimeout_ = 0;

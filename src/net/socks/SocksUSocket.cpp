@@ -40,7 +40,9 @@ void TCustomSocksUSocket::ResetSocksDefaults() {
     socksState_ = socksStateIdle;
     socksServer_.clear();
     socksPort_.clear();
-    socksLevel_ = "5";
+    // Moved in whole: GCC 12 warns falsely (-Wrestrict) when a one-character literal is
+    // assigned to a std::string.
+    socksLevel_ = std::string("5");
     socksLeftoverCount_ = 0;
     socksServerAssigned_ = false;
 }

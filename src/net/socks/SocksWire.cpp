@@ -1,36 +1,57 @@
 #include "net/socks/SocksWire.h"
 
+#include <array>
+#include <bit>
+
 namespace corvex::net::socks {
 
 namespace {
 
 constexpr std::uint8_t CommandConnect = 1;
 
-void Append(Bytes& out, const std::string& text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
+// A request written front to back into room reserved for all of it at the start.
+class Request {
+public:
+    explicit Request(std::size_t length) { bytes_.reserve(length); }
 
-void AppendPort(Bytes& out, std::uint16_t port) {
-    out.push_back(static_cast<std::uint8_t>(port >> 8));
-    out.push_back(static_cast<std::uint8_t>(port & 0xFF));
-}
+    Request& Byte(std::uint8_t value) {
+        bytes_.push_back(value);
+        return *this;
+    }
+    Request& Port(std::uint16_t port) {
+        return Byte(static_cast<std::uint8_t>(port >> 8)).Byte(static_cast<std::uint8_t>(port));
+    }
+    // The address is already in network order: its bytes go out as they lie in memory.
+    Request& Address(std::uint32_t address) {
+        for (const auto byte : std::bit_cast<std::array<std::uint8_t, sizeof address>>(address))
+            Byte(byte);
+        return *this;
+    }
+    // A field with a one-byte length in front.
+    Request& Counted(const std::string& text) {
+        return Byte(static_cast<std::uint8_t>(text.size())).Text(text);
+    }
+    // A field ended by a zero byte.
+    Request& Terminated(const std::string& text) { return Text(text).Byte(0); }
 
-// A field with a one-byte length in front.
-void AppendCounted(Bytes& out, const std::string& text) {
-    out.push_back(static_cast<std::uint8_t>(text.size()));
-    Append(out, text);
-}
+    Bytes Done() { return std::move(bytes_); }
 
-// A field ended by a zero byte.
-void AppendTerminated(Bytes& out, const std::string& text) {
-    Append(out, text);
-    out.push_back(0);
-}
+private:
+    Request& Text(const std::string& text) {
+        for (const char c : text)
+            Byte(static_cast<std::uint8_t>(c));
+        return *this;
+    }
 
-Bytes Socks4Head(std::uint16_t port) {
-    Bytes out{Version4, CommandConnect};
-    AppendPort(out, port);
-    return out;
+    Bytes bytes_;
+};
+
+constexpr std::size_t Socks4HeadLength = 8; // version, command, port, address
+
+Request Socks4Head(std::size_t fieldsLength, std::uint16_t port) {
+    Request request(Socks4HeadLength + fieldsLength);
+    request.Byte(Version4).Byte(CommandConnect).Port(port);
+    return request;
 }
 
 } // namespace
@@ -60,35 +81,39 @@ Bytes Greeting(std::uint8_t method) {
 }
 
 Bytes UsercodeRequest(const std::string& usercode, const std::string& password) {
-    Bytes out{UsercodeVersion};
-    AppendCounted(out, usercode);
-    AppendCounted(out, password);
-    return out;
+    return Request(1 + (1 + usercode.size()) + (1 + password.size()))
+        .Byte(UsercodeVersion)
+        .Counted(usercode)
+        .Counted(password)
+        .Done();
 }
 
 Bytes Socks5ConnectRequest(const std::string& host, std::uint16_t port) {
-    Bytes out{Version5, CommandConnect, 0, AddressDomainName};
-    AppendCounted(out, host);
-    AppendPort(out, port);
-    return out;
+    return Request(4 + (1 + host.size()) + 2)
+        .Byte(Version5)
+        .Byte(CommandConnect)
+        .Byte(0)
+        .Byte(AddressDomainName)
+        .Counted(host)
+        .Port(port)
+        .Done();
 }
 
 Bytes Socks4ConnectRequest(std::uint16_t port, std::uint32_t address, const std::string& userId) {
-    Bytes out = Socks4Head(port);
-    // The address is already in network order: its bytes go out as they lie in memory.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&address);
-    out.insert(out.end(), bytes, bytes + sizeof address);
-    AppendTerminated(out, userId);
-    return out;
+    return Socks4Head(userId.size() + 1, port).Address(address).Terminated(userId).Done();
 }
 
 Bytes Socks4AConnectRequest(std::uint16_t port, const std::string& userId,
                             const std::string& host) {
-    Bytes out = Socks4Head(port);
-    out.insert(out.end(), {0, 0, 0, 1});
-    AppendTerminated(out, userId);
-    AppendTerminated(out, host);
-    return out;
+    // The address 0.0.0.1 asks the proxy to resolve the host name.
+    return Socks4Head(userId.size() + 1 + host.size() + 1, port)
+        .Byte(0)
+        .Byte(0)
+        .Byte(0)
+        .Byte(1)
+        .Terminated(userId)
+        .Terminated(host)
+        .Done();
 }
 
 std::size_t Socks5ReplyLength(const std::uint8_t* reply, std::size_t count) {

@@ -33,10 +33,10 @@ struct Pipe {
 TEST(EventLoopTest, PostedMessagesArriveInPostingOrderAcrossTargets) {
     EventLoop loop;
     std::vector<std::string> seen;
-    const TargetId a =
-        loop.CreateTarget([&](Message& m) { seen.push_back("a" + std::to_string(m.msg)); });
-    const TargetId b =
-        loop.CreateTarget([&](Message& m) { seen.push_back("b" + std::to_string(m.msg)); });
+    const TargetId a = loop.CreateTarget(
+        [&](Message& m) { seen.push_back(std::string("a").append(std::to_string(m.msg))); });
+    const TargetId b = loop.CreateTarget(
+        [&](Message& m) { seen.push_back(std::string("b").append(std::to_string(m.msg))); });
     loop.Post(a, Message{1});
     loop.Post(b, Message{2});
     loop.PostTask([&] { seen.push_back("task"); });

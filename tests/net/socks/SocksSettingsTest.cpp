@@ -23,7 +23,8 @@ std::string ReportOf(const std::function<void()>& action) {
 // A socket set up for a proxy on proxy, towards dest.example:7000.
 void UseProxy(TUSocket& socket, const LoopbackListener& proxy, const std::string& level = "5") {
     socket.SetSocksServer(" 127.0.0.1 ");
-    socket.SetSocksPort(" " + proxy.PortText() + "\t");
+    const std::string port = proxy.PortText();
+    socket.SetSocksPort(" " + port + "\t");
     socket.SetSocksLevel(level);
     socket.SetAddr("dest.example");
     socket.SetPort("7000");
@@ -174,8 +175,9 @@ TEST_P(SocksFieldTest, TooLongOrBrokenValuesAreRefused) {
         return;
     }
     EXPECT_EQ(report, field.report);
-    if (!field.password.empty())
+    if (!field.password.empty()) {
         EXPECT_EQ(report.find(field.password), std::string::npos) << "the password is never shown";
+    }
     EXPECT_EQ(socket.State(), wsClosed);
     EXPECT_EQ(socket.SocketHandle(), INVALID_SOCKET);
 }
