@@ -1,5 +1,6 @@
 #include "net/binding/SocketBinding.h"
 
+#include "net/base/DebugLog.h"
 #include "net/base/SocketException.h"
 #include "net/binding/SocketEntryPoints.h"
 
@@ -112,8 +113,9 @@ void UnloadSocketLibrary() {
     if (state.library) {
         try {
             ws::WSACleanup();
-        } catch (const ESocketException&) {
+        } catch (const ESocketException& e) {
             // A library without WSACleanup is released all the same.
+            DebugLogDiscard("UnloadSocketLibrary, WSACleanup", e.what());
         }
         state.library.reset();
         for (auto& slot : binding::slots) {

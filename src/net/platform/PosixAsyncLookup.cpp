@@ -2,6 +2,7 @@
 // into the caller's buffer on the loop's thread just before the completion is delivered,
 // so a cancelled request never touches the buffer.
 
+#include "net/base/DebugLog.h"
 #include "net/loop/LoopMailbox.h"
 #include "net/platform/PosixErrors.h"
 #include "net/platform/PosixHostRecord.h"
@@ -97,7 +98,8 @@ TLookupHandle Start(TWindow window, std::uint32_t msg, char* buf, int buflen,
                                         : ResolveName(job->name, job->record);
             mailbox->PostTask([handle] { Complete(handle); });
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+        DebugLogDiscard("posix lookup, starting the helper thread", e.what());
         std::lock_guard lock(lookups.mutex);
         lookups.outstanding.erase(handle);
         Fail(WSAENOBUFS);

@@ -2,6 +2,8 @@
 
 #include "net/socket/USocket.h"
 
+#include "net/base/DebugLog.h"
+
 #include <chrono>
 
 namespace corvex::net {
@@ -26,11 +28,13 @@ TCustomUSocket::~TCustomUSocket() {
     try {
         CancelDnsLookup();
     } catch (...) {
+        DebugLogCurrentException("~TCustomUSocket, CancelDnsLookup");
     }
     if (state_ != wsClosed) {
         try {
             TCustomUSocket::Close();
         } catch (...) {
+            DebugLogCurrentException("~TCustomUSocket, Close");
         }
     }
     ReleaseHandleQuietly();
@@ -45,6 +49,7 @@ void TCustomUSocket::ReleaseHandleQuietly() {
     try {
         ws::closesocket(socketHandle_);
     } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::ReleaseHandleQuietly, closesocket");
     }
     socketHandle_ = INVALID_SOCKET;
 }
@@ -264,6 +269,7 @@ void TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
     try {
         ResetDefaults();
     } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::TerminateSession, ResetDefaults");
     }
 }
 

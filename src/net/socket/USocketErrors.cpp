@@ -1,5 +1,6 @@
 // Error texts, error reporting and the handling of exceptions thrown by event handlers.
 
+#include "net/base/DebugLog.h"
 #include "net/socket/USocket.h"
 
 #include <utility>
@@ -100,15 +101,20 @@ void TCustomUSocket::HandleBgException(const std::exception& e) {
         try {
             OnBgException(*this, e, canClose);
         } catch (...) {
+            DebugLogCurrentException("TCustomUSocket::HandleBgException, OnBgException");
         }
         if (alive.expired())
             return;
+    } else {
+        // Nobody hears of it: the socket is aborted without a message.
+        DebugLogDiscard("TCustomUSocket::HandleBgException", e.what());
     }
     if (!canClose)
         return;
     try {
         Abort();
     } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::HandleBgException, Abort");
     }
 }
 

@@ -1,5 +1,6 @@
 // The receive loop and the reads: Receive, ReceiveStr, RcvdCount, ReceiveFrom.
 
+#include "net/base/DebugLog.h"
 #include "net/socket/USocket.h"
 
 namespace corvex::net {
@@ -30,6 +31,7 @@ void TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options) {
                 return;
         }
     } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::ReceiveLoop");
     }
 }
 

@@ -1,6 +1,7 @@
 // The SOCKS negotiation: greeting, authentication and connect request, and the proxy's
 // replies, which arrive through the data notifications of the connection to the proxy.
 
+#include "net/base/DebugLog.h"
 #include "net/socks/SocksErrors.h"
 #include "net/socks/SocksUSocket.h"
 #include "net/socks/SocksWire.h"
@@ -239,8 +240,9 @@ void TCustomSocksUSocket::SendSocksAuth() {
 void TCustomSocksUSocket::SendToProxy(const std::vector<std::uint8_t>& message) {
     try {
         Send(message.data(), static_cast<int>(message.size()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A failed send ends the session by itself; the negotiation has nothing to add.
+        DebugLogDiscard("TCustomSocksUSocket::SendToProxy", e.what());
     }
 }
 
