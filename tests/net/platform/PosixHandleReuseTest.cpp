@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -120,6 +121,10 @@ struct SmallReads {
     int chunk;
     bool drain; // read until nothing waits, or one read per notification
 };
+
+std::ostream& operator<<(std::ostream& out, const SmallReads& reads) {
+    return out << reads.name;
+}
 
 class PosixSmallReadsTest : public ::testing::TestWithParam<SmallReads> {};
 

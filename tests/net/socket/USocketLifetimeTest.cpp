@@ -1,6 +1,7 @@
 #include "support/USocketTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace corvex::net {
 namespace {
@@ -49,6 +50,10 @@ struct DestroyCase {
     std::function<void(TCustomUSocket&, std::function<void()> destroy)> arm;
     std::function<void(TCustomUSocket&, RawConnection&)> trigger;
 };
+
+std::ostream& operator<<(std::ostream& out, const DestroyCase& destroyCase) {
+    return out << destroyCase.name;
+}
 
 class DestroyInsideHandlerTest : public ::testing::TestWithParam<DestroyCase> {};
 

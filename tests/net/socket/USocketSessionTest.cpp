@@ -1,5 +1,6 @@
 #include "support/USocketTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace corvex::net {
@@ -61,7 +62,12 @@ TEST_P(ConnectRoadTest, LookupConnectDataSentThenData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NameAndDottedAddress, ConnectRoadTest,
-                         ::testing::Values("localhost", "127.0.0.1"));
+                         ::testing::Values("localhost", "127.0.0.1"), [](const auto& info) {
+                             // The host as written, with its dots as underscores.
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 TEST(SessionTest, RefusedConnectReportsTheErrorThenClosesItself) {
     RefusingPort refusing;
