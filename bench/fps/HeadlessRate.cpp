@@ -1,5 +1,5 @@
 #include "fps/FrameRate.h"
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "product/HeadlessHost.h"
 #include "viewer/CorvexVNCViewer.h"
 

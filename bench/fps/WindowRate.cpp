@@ -1,5 +1,5 @@
 #include "fps/FrameRate.h"
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "shell/common/EventLoopBridge.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"

@@ -1,6 +1,6 @@
 #include "product/ViewerReception.h"
 
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "product/BitmapFrame.h"
 #include "product/HeadlessHost.h"
 #include "product/ReaderReplay.h"

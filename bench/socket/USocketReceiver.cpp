@@ -1,5 +1,5 @@
-#include "net/EventLoop.h"
 #include "net/TUSocket.h"
+#include "net/loop/EventLoop.h"
 #include "socket/LoopbackSender.h"
 #include "socket/Receivers.h"
 

@@ -1,10 +1,9 @@
-// The core comes first, and with it the whole family, so this header may be included alone.
-#include "net/USocket.h"
+#pragma once
 
-#ifndef CORVEX_NET_TUSOCKET_H
-#define CORVEX_NET_TUSOCKET_H
+// The socket component family in one header: the core, the SOCKS client, line mode and
+// synchronous waits, each layer in its own folder and built on the one below.
 
-#include "net/SyncUSocket.h"
+#include "net/sync/SyncUSocket.h"
 
 namespace corvex::net {
 
@@ -15,5 +14,3 @@ public:
 };
 
 } // namespace corvex::net
-
-#endif

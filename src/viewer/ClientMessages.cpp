@@ -1,4 +1,4 @@
-#include "net/USocket.h"
+#include "net/TUSocket.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/UpdateTimer.h"
 #include "viewer/decoders/DecoderSet.h"

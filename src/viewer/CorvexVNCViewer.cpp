@@ -1,6 +1,6 @@
 #include "viewer/CorvexVNCViewer.h"
 
-#include "net/USocket.h"
+#include "net/TUSocket.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/UpdateTimer.h"
 

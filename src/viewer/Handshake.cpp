@@ -1,4 +1,4 @@
-#include "net/USocket.h"
+#include "net/TUSocket.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/auth/VncAuth.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 
 #include <chrono>
 #include <functional>

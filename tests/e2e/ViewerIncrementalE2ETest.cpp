@@ -3,7 +3,7 @@
 #include "ScreenImage.h"
 #include "X11vncServer.h"
 #include "XvncServer.h"
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../viewer/SessionPeer.h"
-#include "net/UniqueFd.h"
+#include "net/base/UniqueFd.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/EventLoopBridge.h"
 

@@ -1,5 +1,5 @@
 #include "FakeViewerHost.h"
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/input/KeyMap.h"
 

@@ -1,5 +1,5 @@
 #include "SessionHarness.h"
-#include "net/USocket.h"
+#include "net/TUSocket.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/auth/VncAuth.h"
 

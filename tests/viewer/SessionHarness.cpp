@@ -1,6 +1,6 @@
 #include "SessionHarness.h"
 
-#include "net/USocket.h"
+#include "net/TUSocket.h"
 
 #include <gtest/gtest.h>
 

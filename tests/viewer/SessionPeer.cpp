@@ -1,6 +1,6 @@
 #include "SessionPeer.h"
 
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

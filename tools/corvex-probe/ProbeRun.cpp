@@ -3,8 +3,8 @@
 #include "HeadlessHost.h"
 #include "PpmFile.h"
 #include "ResidentMemory.h"
-#include "net/EventLoop.h"
-#include "net/SocketException.h"
+#include "net/TUSocket.h"
+#include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
 

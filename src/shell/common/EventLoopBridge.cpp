@@ -1,6 +1,6 @@
 #include "shell/common/EventLoopBridge.h"
 
-#include "net/EventLoop.h"
+#include "net/loop/EventLoop.h"
 
 namespace corvex::shell {
 

@@ -1,0 +1,261 @@
+#pragma once
+
+// The socket library binding: thirty entry points with WinSock 1.1 meaning, bound by name
+// through LoadSocketProc on first use. Constants and records are our own definitions of the
+// values the socket component uses.
+
+#include "net/loop/EventLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+
+// Optimised glibc builds define the byte-order functions as macros too, which would
+// rewrite the forwarders' names below; the functions stay declared.
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
+
+namespace corvex::net {
+
+using TSocket = std::intptr_t;
+constexpr TSocket INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+using TLookupHandle = std::uintptr_t; // 0: the request could not be started
+
+// Asynchronous selection event bits.
+constexpr int FD_READ = 1;
+constexpr int FD_WRITE = 2;
+constexpr int FD_OOB = 4;
+constexpr int FD_ACCEPT = 8;
+constexpr int FD_CONNECT = 16;
+constexpr int FD_CLOSE = 32;
+
+// Address families, socket types, protocols.
+constexpr int AF_INET_ = 2;
+constexpr int SOCK_STREAM_ = 1;
+constexpr int SOCK_DGRAM_ = 2;
+constexpr int SOCK_RAW_ = 3;
+constexpr int IPPROTO_TCP_ = 6;
+constexpr int IPPROTO_UDP_ = 17;
+
+// Option levels and names as the component passes them; the provider maps them.
+constexpr int SOL_SOCKET_ = 0xFFFF;
+constexpr int SO_REUSEADDR_ = 4;
+constexpr int SO_KEEPALIVE_ = 8;
+constexpr int SO_BROADCAST_ = 32;
+constexpr int SO_LINGER_ = 128;
+constexpr int TCP_NODELAY_ = 1; // at level IPPROTO_TCP_
+constexpr int IPPROTO_IP_ = 0;
+constexpr int IP_MULTICAST_IF_ = 2;
+constexpr int IP_MULTICAST_TTL_ = 3;
+constexpr int IP_ADD_MEMBERSHIP_ = 5;
+
+constexpr int MSG_OOB_ = 1;
+constexpr int MSG_PEEK_ = 2;
+constexpr long FIONREAD_ = 0x4004667F;
+constexpr long FIONBIO_ = 0x8004667EL;
+constexpr int SD_RECEIVE = 0;
+constexpr int SD_SEND = 1;
+constexpr int SD_BOTH = 2;
+
+// Platform error codes (the numbers the component reports).
+constexpr int WSAEINTR = 10004;
+constexpr int WSAEBADF = 10009;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEINPROGRESS = 10036;
+constexpr int WSAEALREADY = 10037;
+constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSAEADDRINUSE = 10048;
+constexpr int WSAEADDRNOTAVAIL = 10049;
+constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAECONNABORTED = 10053;
+constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEISCONN = 10056;
+constexpr int WSAENOTCONN = 10057;
+constexpr int WSAESHUTDOWN = 10058;
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAEHOSTUNREACH = 10065;
+constexpr int WSAVERNOTSUPPORTED = 10092;
+constexpr int WSANOTINITIALISED = 10093;
+constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSATRY_AGAIN = 11002;
+constexpr int WSANO_RECOVERY = 11003;
+constexpr int WSANO_DATA = 11004;
+
+// Records, laid out as the component reads them (all addresses and ports in network order).
+struct InAddr {
+    std::uint32_t s_addr_ = 0;
+};
+struct SockAddrIn { // 16 bytes
+    std::uint16_t sin_family = AF_INET_;
+    std::uint16_t sin_port = 0;
+    InAddr sin_addr;
+    std::uint8_t sin_zero[8] = {};
+};
+struct SockAddr {
+    std::uint16_t sa_family = 0;
+    char sa_data[14] = {};
+};
+struct Linger {
+    std::uint16_t l_onoff = 0;
+    std::uint16_t l_linger = 0;
+};
+struct IpMreq {
+    InAddr imr_multiaddr;
+    InAddr imr_interface;
+};
+struct WSAData {
+    std::uint16_t wVersion = 0;
+    std::uint16_t wHighVersion = 0;
+    char szDescription[257] = {};
+    char szSystemStatus[129] = {};
+};
+// Host record; the asynchronous lookups lay it out inside the caller's buffer.
+struct HostEnt {
+    char* h_name = nullptr;
+    char** h_aliases = nullptr;
+    std::int16_t h_addrtype = 0;
+    std::int16_t h_length = 0;
+    char** h_addr_list = nullptr;
+};
+struct ServEnt {
+    char* s_name = nullptr;
+    char** s_aliases = nullptr;
+    std::int16_t s_port = 0; // network order
+    char* s_proto = nullptr;
+};
+struct ProtoEnt {
+    char* p_name = nullptr;
+    char** p_aliases = nullptr;
+    std::int16_t p_proto = 0;
+};
+
+// The message target ("window") that asynchronous selection and lookups report to.
+using TWindow = TargetId;
+
+// Entry-point signatures.
+using PFN_WSAStartup = int (*)(std::uint16_t version, WSAData* data);
+using PFN_WSACleanup = int (*)();
+using PFN_WSASetLastError = void (*)(int error);
+using PFN_WSAGetLastError = int (*)();
+using PFN_WSACancelAsyncRequest = int (*)(TLookupHandle request);
+using PFN_WSAAsyncGetHostByName = TLookupHandle (*)(TWindow window, std::uint32_t msg,
+                                                    const char* name, char* buf, int buflen);
+using PFN_WSAAsyncGetHostByAddr = TLookupHandle (*)(TWindow window, std::uint32_t msg,
+                                                    const char* addr, int len, int type, char* buf,
+                                                    int buflen);
+using PFN_WSAAsyncSelect = int (*)(TSocket s, TWindow window, std::uint32_t msg, long events);
+using PFN_getservbyname = ServEnt* (*)(const char* name, const char* proto);
+using PFN_getprotobyname = ProtoEnt* (*)(const char* name);
+using PFN_gethostbyname = HostEnt* (*)(const char* name);
+using PFN_socket = TSocket (*)(int af, int type, int protocol);
+using PFN_shutdown = int (*)(TSocket s, int how);
+using PFN_setsockopt = int (*)(TSocket s, int level, int optname, const char* optval, int optlen);
+using PFN_sendto = int (*)(TSocket s, const char* buf, int len, int flags, const SockAddr* to,
+                           int tolen);
+using PFN_send = int (*)(TSocket s, const char* buf, int len, int flags);
+using PFN_recv = int (*)(TSocket s, char* buf, int len, int flags);
+using PFN_recvfrom = int (*)(TSocket s, char* buf, int len, int flags, SockAddr* from,
+                             int* fromlen);
+using PFN_ntohs = std::uint16_t (*)(std::uint16_t v);
+using PFN_listen = int (*)(TSocket s, int backlog);
+using PFN_ioctlsocket = int (*)(TSocket s, long cmd, std::uint32_t* argp);
+using PFN_inet_ntoa = char* (*)(InAddr in);
+using PFN_inet_addr = std::uint32_t (*)(const char* cp);
+using PFN_htons = std::uint16_t (*)(std::uint16_t v);
+using PFN_getsockname = int (*)(TSocket s, SockAddr* name, int* namelen);
+using PFN_getpeername = int (*)(TSocket s, SockAddr* name, int* namelen);
+using PFN_connect = int (*)(TSocket s, const SockAddr* name, int namelen);
+using PFN_closesocket = int (*)(TSocket s);
+using PFN_bind = int (*)(TSocket s, const SockAddr* name, int namelen);
+using PFN_accept = TSocket (*)(TSocket s, SockAddr* addr, int* addrlen);
+
+constexpr std::uint32_t INADDR_NONE_ = 0xFFFFFFFFu;
+
+// A loadable socket library: what "wsock32.dll" is on the original platform.
+class SocketLibrary {
+public:
+    virtual ~SocketLibrary() = default;
+    // Address of the named entry point, or nullptr (then LastError() tells why).
+    virtual void* GetProc(const std::string& name) = 0;
+    virtual int LastError() const = 0;
+};
+
+// Loads the library; on failure returns nullptr and sets error.
+using SocketLibraryLoader = std::function<std::unique_ptr<SocketLibrary>(int& error)>;
+
+// The library the family is built with, loaded when no other loader is set. The binding
+// does not pick it: it is defined where the family is put together, with the direct calls
+// below.
+std::unique_ptr<SocketLibrary> LoadDefaultSocketLibrary(int& error);
+// Tests swap the loader (a library that cannot load, or lacks an entry point). Unloads the
+// current library first. Passing an empty function restores the default library.
+void SetSocketLibraryLoader(SocketLibraryLoader loader);
+
+// Makes sure the library is loaded and started, then returns the named entry point
+// (nullptr for an empty name). Raises ESocketException with the binding's messages.
+void* LoadSocketProc(const std::string& name);
+void UnloadSocketLibrary();
+bool SocketLibraryLoaded();
+
+// Count of live socket components (atomic).
+void IncrementSocketInstanceCount();
+// Decrements; unloads the library when the count drops below 1. Returns the new count.
+int DecrementSocketInstanceCount();
+int SocketInstanceCount();
+
+// The forwarders: one per entry point, same parameters and result.
+namespace ws {
+int WSAStartup(std::uint16_t version, WSAData* data);
+int WSACleanup();
+void WSASetLastError(int error);
+int WSAGetLastError();
+int WSACancelAsyncRequest(TLookupHandle request);
+TLookupHandle WSAAsyncGetHostByName(TWindow window, std::uint32_t msg, const char* name, char* buf,
+                                    int buflen);
+TLookupHandle WSAAsyncGetHostByAddr(TWindow window, std::uint32_t msg, const char* addr, int len,
+                                    int type, char* buf, int buflen);
+int WSAAsyncSelect(TSocket s, TWindow window, std::uint32_t msg, long events);
+ServEnt* getservbyname(const char* name, const char* proto);
+ProtoEnt* getprotobyname(const char* name);
+HostEnt* gethostbyname(const char* name);
+TSocket socket(int af, int type, int protocol);
+int shutdown(TSocket s, int how);
+int setsockopt(TSocket s, int level, int optname, const char* optval, int optlen);
+int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, int tolen);
+int send(TSocket s, const char* buf, int len, int flags);
+int recv(TSocket s, char* buf, int len, int flags);
+int recvfrom(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen);
+std::uint16_t ntohs(std::uint16_t v);
+int listen(TSocket s, int backlog);
+int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp);
+char* inet_ntoa(InAddr in);
+std::uint32_t inet_addr(const char* cp);
+std::uint16_t htons(std::uint16_t v);
+int getsockname(TSocket s, SockAddr* name, int* namelen);
+int getpeername(TSocket s, SockAddr* name, int* namelen);
+int connect(TSocket s, const SockAddr* name, int namelen);
+int closesocket(TSocket s);
+int bind(TSocket s, const SockAddr* name, int namelen);
+TSocket accept(TSocket s, SockAddr* addr, int* addrlen);
+} // namespace ws
+
+// The multicast code's direct calls into the default library: same meaning, but they do not
+// load it.
+namespace direct {
+int setsockopt(TSocket s, int level, int optname, const char* optval, int optlen);
+std::uint32_t inet_addr(const char* cp);
+} // namespace direct
+
+} // namespace corvex::net

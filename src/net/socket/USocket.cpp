@@ -1,0 +1,363 @@
+// Construction, destruction, message dispatch, state, closing and message pumping.
+
+#include "net/socket/USocket.h"
+
+#include "net/base/DebugLog.h"
+
+#include <chrono>
+
+namespace corvex::net {
+
+namespace {
+// How long a waiting pump (Flush, WaitUntilClosed) sleeps in the loop before looking again.
+constexpr std::chrono::milliseconds WaitingPumpSlice{100};
+} // namespace
+
+TCustomUSocket::TCustomUSocket(void* owner)
+    : owner_(owner), loop_(EventLoop::Current()), life_(std::make_shared<const int>(0)),
+      lookupBuffer_(1025) {
+    notifyWindow_ = loop_.CreateTarget([this](Message& msg) { DispatchSocketMessage(msg); });
+    if (notifyWindow_ == 0)
+        throw ESocketException("Cannot create a hidden window for TUSocket");
+    ResetDefaults();
+    IncrementSocketInstanceCount();
+}
+
+TCustomUSocket::~TCustomUSocket() {
+    destroying_ = true;
+    try {
+        CancelDnsLookup();
+    } catch (...) {
+        DebugLogCurrentException("~TCustomUSocket, CancelDnsLookup");
+    }
+    if (state_ != wsClosed) {
+        try {
+            TCustomUSocket::Close();
+        } catch (...) {
+            DebugLogCurrentException("~TCustomUSocket, Close");
+        }
+    }
+    ReleaseHandleQuietly();
+    DecrementSocketInstanceCount();
+    ClearSendQueue();
+    loop_.DestroyTarget(notifyWindow_);
+}
+
+void TCustomUSocket::ReleaseHandleQuietly() {
+    if (socketHandle_ == INVALID_SOCKET)
+        return;
+    try {
+        ws::closesocket(socketHandle_);
+    } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::ReleaseHandleQuietly, closesocket");
+    }
+    socketHandle_ = INVALID_SOCKET;
+}
+
+void TCustomUSocket::ResetDefaults() {
+    remoteSockAddr_ = SockAddrIn{};
+    addrSet_ = addrValid_ = false;
+    portSet_ = portValid_ = false;
+    protoValid_ = localPortValid_ = false;
+    protoSet_ = true;
+    protoNumber_ = IPPROTO_TCP_;
+    proto_ = "tcp";
+    socketType_ = SOCK_STREAM_;
+    // Moved in whole: GCC 12 warns falsely (-Wrestrict) when a one-character literal is
+    // assigned to a std::string.
+    localPort_ = std::string("0");
+    localAddr_ = "0.0.0.0";
+    lingerOnOff_ = wsLingerOn;
+    lingerTimeout_ = 0;
+    socketHandle_ = INVALID_SOCKET;
+    eventMask_ = 0;
+    state_ = wsClosed;
+    queueDrained_ = true;
+    paused_ = false;
+    readCount_ = 0;
+    closedReported_ = false;
+    flushTimeout_ = 60;
+}
+
+void TCustomUSocket::PostToSelf(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    loop_.Post(notifyWindow_, Message{msg, wParam, lParam, 0});
+}
+
+void TCustomUSocket::DispatchSocketMessage(Message& msg) {
+    const auto alive = Watch();
+    try {
+        switch (msg.msg) {
+        case MsgSocketEvent:
+            HandleSocketEvent(static_cast<TSocket>(msg.wParam),
+                              static_cast<int>(msg.lParam & 0xFFFF),
+                              static_cast<std::uint16_t>((msg.lParam >> 16) & 0xFFFF));
+            break;
+        case MsgLookupByName:
+            HandleLookupByName(msg);
+            break;
+        case MsgLookupByAddr:
+            HandleLookupByAddr(msg);
+            break;
+        case MsgCloseLater:
+            Close();
+            break;
+        case MsgFreeLater:
+            delete this;
+            break;
+        case MsgTestException:
+            throw ESocketException("Test exception in USocket");
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        if (!alive.expired())
+            HandleBgException(e);
+    }
+}
+
+void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t error) {
+    if (socket == INVALID_SOCKET || socket != socketHandle_ || paused_)
+        return;
+    const auto alive = Watch();
+    // A handler may close (or destroy) the socket; the rest of the message is then stale.
+    const auto stale = [&] { return alive.expired() || socketHandle_ != socket; };
+
+    if ((events & FD_CONNECT) && state_ != wsConnected) {
+        SetState(wsConnected);
+        if (stale())
+            return;
+        DoSessionConnected(error);
+        if (stale())
+            return;
+        if (error != 0 && state_ != wsClosed) {
+            Close();
+            return;
+        }
+    }
+    if (events & FD_READ) {
+        if (state_ != wsConnected) {
+            SetState(wsConnected);
+            if (stale())
+                return;
+            DoSessionConnected(error);
+            if (stale())
+                return;
+        }
+        ReceiveLoop(error, componentOptions_);
+        if (stale())
+            return;
+    }
+    if (events & FD_WRITE) {
+        TryToSend();
+        if (stale())
+            return;
+        if (queueDrained_) {
+            DoDataSent(error);
+            if (stale())
+                return;
+        }
+    }
+    if (events & FD_ACCEPT) {
+        DoSessionAvailable(error);
+        if (stale())
+            return;
+    }
+    if ((events & FD_CLOSE) && state_ != wsConnecting) {
+        ReceiveLoop(0, componentOptions_.Without(wsoNoReceiveLoop));
+        if (stale())
+            return;
+        if (!closedReported_) {
+            closedReported_ = true;
+            DoSessionClosed(error);
+            if (stale())
+                return;
+        }
+        if (state_ != wsClosed)
+            Close();
+    }
+}
+
+void TCustomUSocket::SetState(TSocketState newState) {
+    const TSocketState oldState = state_;
+    state_ = newState;
+    DoChangeState(oldState, newState);
+}
+
+void TCustomUSocket::DoSessionAvailable(std::uint16_t error) {
+    if (OnSessionAvailable)
+        OnSessionAvailable(*this, error);
+}
+
+void TCustomUSocket::DoSessionConnected(std::uint16_t error) {
+    if (OnSessionConnected)
+        OnSessionConnected(*this, error);
+}
+
+void TCustomUSocket::DoSessionClosed(std::uint16_t error) {
+    if (OnSessionClosed)
+        OnSessionClosed(*this, error);
+}
+
+void TCustomUSocket::DoDataSent(std::uint16_t error) {
+    if (OnDataSent)
+        OnDataSent(*this, error);
+}
+
+void TCustomUSocket::DoSendData(int bytesSent) {
+    if (OnSendData)
+        OnSendData(*this, bytesSent);
+}
+
+void TCustomUSocket::DoChangeState(TSocketState oldState, TSocketState newState) {
+    if (OnChangeState)
+        OnChangeState(*this, oldState, newState);
+}
+
+void TCustomUSocket::DoDnsLookupDone(std::uint16_t error) {
+    if (OnDnsLookupDone)
+        OnDnsLookupDone(*this, error);
+}
+
+void TCustomUSocket::DoError() {
+    if (OnError)
+        OnError(*this);
+}
+
+void TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
+    const auto alive = Watch();
+    if (socketHandle_ == INVALID_SOCKET) {
+        if (state_ != wsClosed) {
+            SetState(wsClosed);
+            if (alive.expired())
+                return;
+            ResetDefaults();
+        }
+        return;
+    }
+    if (state_ == wsClosed)
+        return;
+    if (sendShutdown)
+        Shutdown(SD_SEND);
+
+    for (;;) {
+        const TSocket socket = socketHandle_;
+        if (ws::closesocket(socket) != SOCKET_ERROR)
+            break;
+        lastError_ = ws::WSAGetLastError();
+        if (lastError_ == WSAEWOULDBLOCK) {
+            PumpMessages();
+            if (alive.expired() || socketHandle_ != socket)
+                return;
+            continue;
+        }
+        socketHandle_ = INVALID_SOCKET;
+        if (lastError_ == WSANOTINITIALISED)
+            break;
+        ReportSocketError("Disconnect (closesocket)");
+        return;
+    }
+    socketHandle_ = INVALID_SOCKET;
+    SetState(wsClosed);
+    if (alive.expired())
+        return;
+    if (!destroying_ && !closedReported_) {
+        closedReported_ = true;
+        DoSessionClosed(error);
+        if (alive.expired())
+            return;
+    }
+    try {
+        ResetDefaults();
+    } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::TerminateSession, ResetDefaults");
+    }
+}
+
+void TCustomUSocket::Close() {
+    TerminateSession(true, 0);
+}
+
+void TCustomUSocket::Abort() {
+    const auto alive = Watch();
+    CancelDnsLookup();
+    if (alive.expired())
+        return;
+    ClearSendQueue();
+    if (state_ == wsConnected && protoNumber_ == IPPROTO_TCP_) {
+        lingerOnOff_ = wsLingerOff;
+        ApplyLinger();
+        if (alive.expired())
+            return;
+    }
+    TerminateSession(false, 0);
+}
+
+void TCustomUSocket::Shutdown(int how) {
+    if (socketHandle_ != INVALID_SOCKET)
+        ws::shutdown(socketHandle_, how);
+}
+
+void TCustomUSocket::CloseLater() {
+    PostToSelf(MsgCloseLater);
+}
+
+void TCustomUSocket::FreeLater() {
+    PostToSelf(MsgFreeLater);
+}
+
+void TCustomUSocket::Pause() {
+    paused_ = true;
+    ws::WSAAsyncSelect(socketHandle_, notifyWindow_, 0, 0);
+}
+
+void TCustomUSocket::Resume() {
+    paused_ = false;
+    ws::WSAAsyncSelect(socketHandle_, notifyWindow_, MsgSocketEvent, eventMask_);
+}
+
+void TCustomUSocket::PumpMessages() {
+    PumpOnce(false);
+}
+
+// The waiting variant sleeps in the loop until work arrives instead of spinning, which is
+// what the component's own waits (Flush, WaitUntilClosed) use.
+void TCustomUSocket::PumpOnce(bool wait) {
+    EventLoop& loop = loop_;
+    const auto alive = Watch();
+    if (wait)
+        loop.RunOnce(WaitingPumpSlice);
+    else
+        loop.RunPending();
+    if (alive.expired() || !multiThreaded_ || !loop.QuitRequested())
+        return;
+    loop.ClearQuit();
+    quitSeen_ = true;
+}
+
+void TCustomUSocket::WaitUntilClosed() {
+    const auto alive = Watch();
+    while (socketHandle_ != INVALID_SOCKET && state_ != wsClosed) {
+        PumpOnce(true);
+        if (alive.expired())
+            return;
+        std::uint32_t pending = 0;
+        if (ws::ioctlsocket(socketHandle_, FIONREAD_, &pending) == SOCKET_ERROR)
+            return;
+        if (pending > 0) {
+            DoDataAvailable(0);
+            if (alive.expired())
+                return;
+        }
+        char probe = 0;
+        if (ws::recv(socketHandle_, &probe, 0, 0) <= 0) {
+            lastError_ = ws::WSAGetLastError();
+            if (lastError_ != WSAEWOULDBLOCK)
+                return;
+        }
+        PumpMessages();
+        if (alive.expired())
+            return;
+    }
+}
+
+} // namespace corvex::net

@@ -1,0 +1,94 @@
+// The receive loop and the reads: Receive, ReceiveStr, RcvdCount, ReceiveFrom.
+
+#include "net/base/DebugLog.h"
+#include "net/socket/USocket.h"
+
+namespace corvex::net {
+
+namespace {
+constexpr int DiscardChunk = 1024;
+constexpr int ReceiveStrDefault = 255;
+} // namespace
+
+void TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options) {
+    const auto alive = Watch();
+    const TSocket socket = socketHandle_;
+    // Whatever a handler throws here ends the loop and goes no further.
+    try {
+        for (;;) {
+            lastError_ = 0;
+            if (!DoDataAvailable(error) && !alive.expired())
+                DiscardPending();
+            if (alive.expired() || options.Contains(wsoNoReceiveLoop) || lastError_ != 0 ||
+                socketHandle_ != socket)
+                return;
+            std::uint32_t pending = 0;
+            if (ws::ioctlsocket(socketHandle_, FIONREAD_, &pending) == SOCKET_ERROR) {
+                lastError_ = ws::WSAGetLastError();
+                return;
+            }
+            if (pending == 0)
+                return;
+        }
+    } catch (...) {
+        DebugLogCurrentException("TCustomUSocket::ReceiveLoop");
+    }
+}
+
+void TCustomUSocket::DiscardPending() {
+    char scratch[DiscardChunk];
+    if (RecvRaw(scratch, sizeof scratch, 0) != SOCKET_ERROR)
+        return;
+    const int code = ws::WSAGetLastError();
+    lastError_ = code == WSAEWOULDBLOCK ? 0 : code;
+}
+
+int TCustomUSocket::Receive(void* buffer, int size) {
+    const int received = RecvRaw(buffer, size, 0);
+    if (received < 0)
+        lastError_ = ws::WSAGetLastError();
+    else
+        readCount_ += static_cast<std::uint32_t>(received);
+    return received;
+}
+
+std::string TCustomUSocket::ReceiveStr() {
+    int size = RcvdCount();
+    if (size < 0)
+        return {};
+    if (size == 0)
+        size = ReceiveStrDefault;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    const int received = Receive(text.data(), size);
+    if (received < 1)
+        return {};
+    text.resize(static_cast<std::size_t>(received));
+    return text;
+}
+
+int TCustomUSocket::RcvdCount() {
+    std::uint32_t pending = 0;
+    if (ws::ioctlsocket(socketHandle_, FIONREAD_, &pending) == SOCKET_ERROR) {
+        ReportSocketError("ioctlSocket");
+        return -1;
+    }
+    return static_cast<int>(pending);
+}
+
+int TCustomUSocket::RecvFromRaw(void* buffer, int size, int flags, SockAddrIn& from, int& fromLen) {
+    return ws::recvfrom(socketHandle_, static_cast<char*>(buffer), size, flags,
+                        reinterpret_cast<SockAddr*>(&from), &fromLen);
+}
+
+int TCustomUSocket::ReceiveFrom(void* buffer, int size, SockAddrIn& from, int& fromLen) {
+    if (fromLen > static_cast<int>(sizeof from))
+        fromLen = sizeof from;
+    const int received = RecvFromRaw(buffer, size, 0, from, fromLen);
+    if (received < 0)
+        lastError_ = ws::WSAGetLastError();
+    else
+        readCount_ += static_cast<std::uint32_t>(received);
+    return received;
+}
+
+} // namespace corvex::net

@@ -1,0 +1,151 @@
+// The send queue: Send, SendStr, TryToSend, Flush and the datagram SendTo.
+
+#include "net/socket/USocket.h"
+
+#include <algorithm>
+
+namespace corvex::net {
+
+int TCustomUSocket::Send(const void* data, int len) {
+    if (state_ != wsConnected) {
+        ws::WSASetLastError(WSAENOTCONN);
+        ReportSocketError("Send");
+        return -1;
+    }
+    queueDrained_ = false;
+    const int result = len > 0 ? len : 0;
+    QueueData(data, len);
+
+    const auto alive = Watch();
+    TryToSend();
+    // Everything went out at once: OnDataSent follows from the loop, never from inside Send.
+    if (!alive.expired() && queueDrained_ && socketHandle_ != INVALID_SOCKET)
+        PostToSelf(MsgSocketEvent, static_cast<std::uintptr_t>(socketHandle_), FD_WRITE);
+    return result;
+}
+
+int TCustomUSocket::SendStr(const std::string& str) {
+    if (str.empty())
+        return 0;
+    return Send(str.data(), static_cast<int>(std::min<std::size_t>(str.size(), INT32_MAX)));
+}
+
+void TCustomUSocket::QueueData(const void* data, int len) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (len > 0) {
+        if (sendQueue_.empty() || sendQueue_.back()->WritePos() >= sendQueue_.back()->Capacity())
+            sendQueue_.push_back(std::make_unique<TBuffer>(sendBlockSize_));
+        const int written = sendQueue_.back()->Write(bytes, len);
+        bytes += written;
+        len -= written;
+    }
+}
+
+void TCustomUSocket::ClearSendQueue() {
+    sendQueue_.clear();
+}
+
+void TCustomUSocket::TryToSend() {
+    const auto alive = Watch();
+    for (;;) {
+        if (socketHandle_ == INVALID_SOCKET)
+            return;
+        // A queue without blocks holds nothing unsent either.
+        if (sendQueue_.empty()) {
+            queueDrained_ = true;
+            return;
+        }
+        TBuffer& block = *sendQueue_.front();
+        int len = 0;
+        const std::uint8_t* data = block.Peek(len);
+        if (len <= 0) {
+            if (sendQueue_.size() == 1) {
+                queueDrained_ = true;
+                return;
+            }
+            sendQueue_.pop_front();
+            continue;
+        }
+        const int sent = TransmitRaw(data, len);
+        if (sent == 0)
+            return;
+        if (sent < 0) {
+            HandleSendFailure(ws::WSAGetLastError());
+            return;
+        }
+        // Taken out before OnSendData runs, so a Send from the handler never repeats bytes.
+        block.Remove(sent);
+        DoSendData(sent);
+        if (alive.expired() || sent < len)
+            return;
+    }
+}
+
+void TCustomUSocket::HandleSendFailure(int code) {
+    switch (code) {
+    case WSAEINVAL:
+    case WSAENOTSOCK:
+    case WSAECONNABORTED:
+    case WSAECONNRESET:
+    case WSAENOTCONN: {
+        const auto alive = Watch();
+        closedReported_ = true;
+        Close();
+        if (!alive.expired())
+            DoSessionClosed(static_cast<std::uint16_t>(code));
+        return;
+    }
+    case WSAEWOULDBLOCK:
+        return;
+    default:
+        ReportSocketError("TryToSend failed");
+    }
+}
+
+int TCustomUSocket::TransmitRaw(const void* data, int len) {
+    const auto* bytes = static_cast<const char*>(data);
+    if (socketType_ == SOCK_DGRAM_)
+        return ws::sendto(socketHandle_, bytes, len, sendFlags_,
+                          reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
+                          sizeof remoteSockAddr_);
+    return ws::send(socketHandle_, bytes, len, sendFlags_);
+}
+
+void TCustomUSocket::Flush() {
+    const auto alive = Watch();
+    while (socketHandle_ != INVALID_SOCKET && !queueDrained_) {
+        TryToSend();
+        if (alive.expired())
+            return;
+        PumpOnce(true);
+        if (alive.expired())
+            return;
+    }
+}
+
+int TCustomUSocket::SendTo(const SockAddrIn& dest, int destLen, const void* data, int len) {
+    const int sent = ws::sendto(socketHandle_, static_cast<const char*>(data), len, sendFlags_,
+                                reinterpret_cast<const SockAddr*>(&dest),
+                                std::min(destLen, static_cast<int>(sizeof dest)));
+    if (sent > 0)
+        DoSendData(sent);
+    return sent;
+}
+
+TSocketSendFlags TCustomUSocket::SendFlags() const {
+    return sendFlags_ == MSG_OOB_ ? wsSendUrgent : wsSendNormal;
+}
+
+void TCustomUSocket::SetSendFlags(TSocketSendFlags value) {
+    switch (value) {
+    case wsSendNormal:
+        sendFlags_ = 0;
+        return;
+    case wsSendUrgent:
+        sendFlags_ = MSG_OOB_;
+        return;
+    }
+    ReportError("Invalid SendFlags");
+}
+
+} // namespace corvex::net
