@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <ios>
+#include <sstream>
 #include <vector>
 
 namespace corvex::viewer::test::colour_model {
@@ -95,20 +96,19 @@ inline ::testing::AssertionResult SamePicture(const FrameBitmap& frame, const Mo
         return ::testing::AssertionFailure() << "the frame's size differs from the model's";
     }
     int wrong = 0;
-    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    std::ostringstream first;
     for (int y = 0; y < model.Height(); ++y) {
         for (int x = 0; x < model.Width(); ++x) {
             if (frame.GetPixel(x, y) != model.At(x, y) && wrong++ == 0) {
-                result = ::testing::AssertionFailure()
-                         << "pixel (" << x << ", " << y << ") is " << std::hex
-                         << frame.GetPixel(x, y) << ", expected " << model.At(x, y) << std::dec;
+                first << "pixel (" << x << ", " << y << ") is " << std::hex << frame.GetPixel(x, y)
+                      << ", expected " << model.At(x, y) << std::dec;
             }
         }
     }
     if (wrong > 0) {
-        result << "; " << wrong << " pixels differ";
+        return ::testing::AssertionFailure() << first.str() << "; " << wrong << " pixels differ";
     }
-    return result;
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace corvex::viewer::test::colour_model
