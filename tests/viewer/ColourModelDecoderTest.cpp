@@ -99,7 +99,7 @@ void AppendField(Bytes& out, std::uint32_t value, int size) {
 }
 
 constexpr int FrameWidth = 120;
-constexpr int FrameHeight = 72;
+constexpr int FrameHeight = 80;
 
 // One rectangle as the server sends it, and the picture it must leave on a black frame.
 struct Example {
@@ -157,7 +157,7 @@ constexpr std::uint8_t ForegroundSpecified = 4;
 constexpr std::uint8_t AnySubrects = 8;
 constexpr std::uint8_t SubrectsColoured = 16;
 
-// 8 x 5 tiles, the last column 4 wide and the last row 5 high. The tiles take every mask in
+// 8 x 5 tiles, the last column 4 wide and the last row 12 high. The tiles take every mask in
 // turn, then masks that lean on the colours earlier tiles left: the foreground of a coloured
 // sub-rectangle, the persisting background.
 const std::uint8_t TileMasks[40] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
@@ -170,7 +170,7 @@ const std::uint8_t TileMasks[40] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 
 // Sub-rectangles are placed relative to the tile and only clipped to the frame.
 Example HextileExample(const PixelFormat& format, ByteSource& source) {
     const int bpp = format.BytesPerPixel();
-    Example ex{{3, 2, 7 * 16 + 4, 4 * 16 + 5, EncodingHextile}, {}};
+    Example ex{{3, 2, 7 * 16 + 4, 4 * 16 + 12, EncodingHextile}, {}};
     const RectHeader& r = ex.rect;
     std::uint32_t background = 0;
     std::uint32_t foreground = 0;
