@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace corvex::viewer::test {
 namespace {
@@ -16,16 +17,36 @@ const VncChallenge Challenge = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
                                 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 const char* const Password = "lowbyte";
 
-enum class Acts { AsNone, AsVncAuthentication, AsFailure };
-
+// What the control does after its version reply.
 struct SecurityCase {
     const char* name;
     std::uint32_t type;
-    Acts acts;
+    std::vector<std::string> statusLines; // after the server's version
+    Bytes sent;                           // after the version reply
+    TSessionState state;
+    bool closes;
 };
 
 void PrintTo(const SecurityCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+SecurityCase ActsAsNone(const char* name, std::uint32_t type) {
+    return {name, type, {"no authentication is needed"}, {0}, vsServerInit, false};
+}
+
+SecurityCase ActsAsVncAuthentication(const char* name, std::uint32_t type) {
+    const VncChallenge response = EncryptChallenge(Password, Challenge);
+    return {name,
+            type,
+            {"VNC authentication is to be used20", "Send Password!"},
+            Bytes(response.begin(), response.end()),
+            vsSecurityResult,
+            false};
+}
+
+SecurityCase ActsAsFailure(const char* name, std::uint32_t type) {
+    return {name, type, {"Connection Fail!"}, {}, vsProtocolVersion, true};
 }
 
 class SecurityTypeTest : public ::testing::TestWithParam<SecurityCase> {};
@@ -42,43 +63,28 @@ TEST_P(SecurityTypeTest, LowestByteDecides) {
     server.insert(server.end(), Challenge.begin(), Challenge.end());
     ASSERT_TRUE(s.Deliver(server, {12}));
 
-    Bytes reply;
-    PutText(reply, "RFB 003.003");
-    PutU8(reply, 0);
-    switch (c.acts) {
-    case Acts::AsNone:
-        PutU8(reply, 0); // ClientInit, not shared
-        ASSERT_TRUE(s.peer.WaitReceived(reply.size()));
-        EXPECT_EQ(s.StatusLines().at(1), "no authentication is needed");
-        EXPECT_EQ(s.viewer.SessionState(), vsServerInit);
-        break;
-    case Acts::AsVncAuthentication: {
-        const VncChallenge response = EncryptChallenge(Password, Challenge);
-        reply.insert(reply.end(), response.begin(), response.end());
-        ASSERT_TRUE(s.peer.WaitReceived(reply.size()));
-        EXPECT_EQ(s.StatusLines().at(1), "VNC authentication is to be used20");
-        EXPECT_EQ(s.StatusLines().at(2), "Send Password!");
-        EXPECT_EQ(s.viewer.SessionState(), vsSecurityResult);
-        break;
-    }
-    case Acts::AsFailure:
-        ASSERT_TRUE(s.WaitClosed());
-        EXPECT_EQ(s.StatusLines().at(1), "Connection Fail!");
-        EXPECT_EQ(s.viewer.SessionState(), vsProtocolVersion);
-        break;
-    }
-    EXPECT_FALSE(s.Closed() && c.acts != Acts::AsFailure);
-    EXPECT_EQ(s.peer.Received(), reply);
+    Bytes sent;
+    PutText(sent, "RFB 003.003");
+    PutU8(sent, 0);
+    PutBytes(sent, c.sent);
+    // A close ends the wait at once, expected or not.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return s.Closed() || (!c.closes && s.peer.Received().size() >= sent.size()); }));
+    EXPECT_EQ(s.peer.Received(), sent);
+    const std::vector<std::string> lines = s.StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.statusLines);
+    EXPECT_EQ(s.viewer.SessionState(), c.state);
+    EXPECT_EQ(s.Closed(), c.closes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     UpperBytesSet, SecurityTypeTest,
-    ::testing::Values(
-        SecurityCase{"NoneWithSecondByte", 0x00000101, Acts::AsNone},
-        SecurityCase{"NoneWithTopByte", 0x02000001, Acts::AsNone},
-        SecurityCase{"VncAuthenticationWithSecondByte", 0x00000102, Acts::AsVncAuthentication},
-        SecurityCase{"VncAuthenticationWithEveryUpperByte", 0xFFFFFF02, Acts::AsVncAuthentication},
-        SecurityCase{"FailureWithSecondByte", 0x00000100, Acts::AsFailure}),
+    ::testing::Values(ActsAsNone("NoneWithSecondByte", 0x00000101),
+                      ActsAsNone("NoneWithTopByte", 0x02000001),
+                      ActsAsVncAuthentication("VncAuthenticationWithSecondByte", 0x00000102),
+                      ActsAsVncAuthentication("VncAuthenticationWithEveryUpperByte", 0xFFFFFF02),
+                      ActsAsFailure("FailureWithSecondByte", 0x00000100)),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
