@@ -21,6 +21,11 @@ struct RatioCase {
 
 class StretchRatioTable : public testing::TestWithParam<RatioCase> {};
 
+std::string RatioName(const testing::TestParamInfo<RatioCase>& info) {
+    return "Control" + std::to_string(info.param.control) + "Frame" +
+           std::to_string(info.param.frame);
+}
+
 TEST_P(StretchRatioTable, GivesTheRatio) {
     const RatioCase& c = GetParam();
     EXPECT_EQ(ComputeStretchRatio(c.control, c.frame), c.expected)
@@ -33,14 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RatioCase{768, 1024, {4, 3}}, RatioCase{512, 1024, {2, 1}},
                     RatioCase{1024, 1024, {1, 1}}, RatioCase{342, 1024, {2, 1}},
                     // 1 / (1 - 31/33) is exactly 16.5: the half goes to the even 16.
-                    RatioCase{31, 33, {16, 15}}));
+                    RatioCase{31, 33, {16, 15}}),
+    RatioName);
 
 // Outside the range the grid ratio covers, the exact ratio in lowest terms.
 INSTANTIATE_TEST_SUITE_P(
     OutsideTheGridRange, StretchRatioTable,
     testing::Values(RatioCase{1280, 1024, {4, 5}}, RatioCase{2048, 1024, {1, 2}},
                     RatioCase{341, 1024, {1024, 341}}, RatioCase{256, 1024, {4, 1}},
-                    RatioCase{1, 1024, {1024, 1}}, RatioCase{40000, 1024, {1024, 32767}}));
+                    RatioCase{1, 1024, {1024, 1}}, RatioCase{40000, 1024, {1024, 32767}}),
+    RatioName);
 
 TEST(StretchRatio, NothingToShowWithoutExtent) {
     EXPECT_FALSE(ComputeStretchRatio(0, 1024).Drawable());
@@ -196,6 +203,13 @@ struct ScrollCase {
 
 class SetScrollTable : public testing::TestWithParam<ScrollCase> {};
 
+std::string ScrollName(const testing::TestParamInfo<ScrollCase>& info) {
+    const int value = info.param.value;
+    return "Frame" + std::to_string(info.param.frame) + "Control" +
+           std::to_string(info.param.control) + "Offset" + (value < 0 ? "Minus" : "") +
+           std::to_string(value < 0 ? -value : value);
+}
+
 TEST_P(SetScrollTable, ClampsTheOffset) {
     const ScrollCase& c = GetParam();
     FakeViewerHost host;
@@ -215,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScrollCase{1024, 800, 5000, 223}, ScrollCase{1024, 800, 224, 223},
                     ScrollCase{1024, 800, 223, 223}, ScrollCase{1024, 800, 100, 100},
                     ScrollCase{1024, 800, -1, 0}, ScrollCase{1024, 1100, 50, 0},
-                    ScrollCase{1024, 1024, 50, 0}, ScrollCase{1024, 1023, 50, 0}));
+                    ScrollCase{1024, 1024, 50, 0}, ScrollCase{1024, 1023, 50, 0}),
+    ScrollName);
 
 TEST_F(DisplayTest, SetScrollMovesAVisibleBar) {
     ShowScrolled(0, 0);
@@ -289,7 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
         StretchViewCase{1280, 960, {nullptr, 0, 0, 1024, 768, 0, 0, 1280, 960}},
         StretchViewCase{1301, 777, {nullptr, 0, 0, 1024, 768, 0, 0, 1301, 777}},
         // So small that the grid ratio would be n = 0: the exact ratio.
-        StretchViewCase{100, 50, {nullptr, 0, 0, 1024, 768, 0, 0, 100, 50}}));
+        StretchViewCase{100, 50, {nullptr, 0, 0, 1024, 768, 0, 0, 100, 50}}),
+    [](const testing::TestParamInfo<StretchViewCase>& info) {
+        return "Control" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
 
 TEST_F(DisplayTest, StretchedPaintOfAnEmptyControlDrawsNothing) {
     host.clientWidth = 0;

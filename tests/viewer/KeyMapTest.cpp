@@ -3,7 +3,9 @@
 #include "FakeViewerHost.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace corvex::viewer {
 namespace {
@@ -42,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Not in the table: the code itself.
         KeyCase{0x35, 0x35}, KeyCase{0x2A, 0x2A}, KeyCase{0x88, 0x88}, KeyCase{0xFF, 0xFF},
         // Searched with the low 16 bits; an unmatched code comes back whole.
-        KeyCase{0x10008, 0xFF08}, KeyCase{0x12345, 0x12345}));
+        KeyCase{0x10008, 0xFF08}, KeyCase{0x12345, 0x12345}),
+    [](const testing::TestParamInfo<KeyCase>& info) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Code%02X", static_cast<unsigned>(info.param.virtualKey));
+        return std::string(name);
+    });
 
 TEST(KeyTable, RangesAreInOrder) {
     for (int i = 0; i < 10; ++i) {
@@ -88,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(Letters, LetterCaseTable,
                                          LetterCase{false, vk::LeftShift, 0x41},
                                          // The right Shift key is not consulted.
                                          LetterCase{false, vk::RightShift, 0x61},
-                                         LetterCase{true, vk::RightShift, 0x41}));
+                                         LetterCase{true, vk::RightShift, 0x41}),
+                         [](const testing::TestParamInfo<LetterCase>& info) {
+                             const int shift = info.param.shiftHeld;
+                             return std::string(info.param.capsLock ? "CapsLockOn"
+                                                                    : "CapsLockOff") +
+                                    (shift == vk::LeftShift    ? "LeftShift"
+                                     : shift == vk::RightShift ? "RightShift"
+                                                               : "");
+                         });
 
 TEST(KeysymForKey, CapsLockHeldButNotToggledIsOff) {
     FakeViewerHost host;
