@@ -4,6 +4,7 @@
 #include "viewer/display/ViewDisplay.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct RatioCase {
     int frame;
     StretchRatio expected;
 };
+
+void PrintTo(const RatioCase& c, std::ostream* out) {
+    *out << "control " << c.control << ", frame " << c.frame << ": " << c.expected.d << "/"
+         << c.expected.n;
+}
 
 class StretchRatioTable : public testing::TestWithParam<RatioCase> {};
 
@@ -201,6 +207,11 @@ struct ScrollCase {
     int expected;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+    *out << "frame " << c.frame << ", control " << c.control << ", offset " << c.value << ": "
+         << c.expected;
+}
+
 class SetScrollTable : public testing::TestWithParam<ScrollCase> {};
 
 std::string ScrollName(const testing::TestParamInfo<ScrollCase>& info) {
@@ -280,6 +291,10 @@ struct StretchViewCase {
     int height;
     Stretched expected; // frame filled in by the test
 };
+
+void PrintTo(const StretchViewCase& c, std::ostream* out) {
+    *out << "control " << c.width << "x" << c.height;
+}
 
 class StretchedPaintTable : public DisplayTest,
                             public testing::WithParamInterface<StretchViewCase> {};

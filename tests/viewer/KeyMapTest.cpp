@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace corvex::viewer {
@@ -14,6 +15,11 @@ struct KeyCase {
     int virtualKey;
     std::uint32_t keysym;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << std::hex << std::uppercase << "virtual key 0x" << c.virtualKey << ": keysym 0x"
+         << c.keysym;
+}
 
 class KeyTable : public testing::TestWithParam<KeyCase> {};
 
@@ -73,6 +79,11 @@ struct LetterCase {
     int shiftHeld; // virtual key held, 0 for none
     std::uint32_t keysymForA;
 };
+
+void PrintTo(const LetterCase& c, std::ostream* out) {
+    *out << "caps lock " << (c.capsLock ? "on" : "off") << ", shift key " << c.shiftHeld
+         << ": keysym " << c.keysymForA;
+}
 
 class LetterCaseTable : public testing::TestWithParam<LetterCase> {};
 

@@ -6,6 +6,7 @@
 #include "viewer/WireCursor.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace corvex::viewer {
@@ -27,6 +28,10 @@ PixelFormat WithShifts(PixelFormat f, int r, int g, int b) {
     f.greenShift = static_cast<std::uint8_t>(g);
     f.blueShift = static_cast<std::uint8_t>(b);
     return f;
+}
+
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class PixelColourTest : public ::testing::TestWithParam<ColourCase> {};

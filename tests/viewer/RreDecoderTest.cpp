@@ -3,9 +3,16 @@
 #include "DecoderTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace corvex::viewer {
+
+// Found by the test framework through the enumeration's namespace.
+static void PrintTo(RreDecoder::Layout layout, std::ostream* out) {
+    *out << (layout == RreDecoder::Layout::RRE ? "RRE" : "CoRRE");
+}
+
 namespace {
 
 using test::DecoderRig;
