@@ -1,5 +1,7 @@
 #include "fps/XvfbDisplay.h"
 
+#include "XvncServer.h"
+
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -28,8 +30,12 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     }
 }
 
+std::string XvfbDisplay::Name() const {
+    return e2e::XDisplayName(display_);
+}
+
 bool XvfbDisplay::Start(int display, int width, int height) {
-    const std::string name = ":" + std::to_string(display);
+    const std::string name = e2e::XDisplayName(display);
     process_ = std::make_unique<e2e::ChildProcess>(
         std::vector<std::string>{"Xvfb", name, "-screen", "0",
                                  std::to_string(width) + "x" + std::to_string(height) + "x24",

@@ -12,7 +12,7 @@ class XvfbDisplay {
 public:
     XvfbDisplay(int width, int height);
     bool Running() const { return display_ >= 0; }
-    std::string Name() const { return ":" + std::to_string(display_); }
+    std::string Name() const;
 
 private:
     bool Start(int display, int width, int height);

@@ -99,7 +99,9 @@ void WriteTile(const PixelImage& image, const Rect& tile, int bytesPerPixel, Til
     if (newForeground)
         mask |= ForegroundSpecified;
     if (!subrects.empty())
-        mask |= AnySubrects | (twoColours ? 0 : SubrectsColoured);
+        mask |= AnySubrects;
+    if (!subrects.empty() && !twoColours)
+        mask |= SubrectsColoured;
     out.U8(mask);
     if (newBackground)
         out.Pixel(background, bytesPerPixel);

@@ -210,7 +210,7 @@ private:
     bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
 
     // Runs what may raise events, whose handlers may close the session; true when it is
-    // still open afterwards. Every event of the control is raised through it.
+    // still open afterwards. The events raised while a session runs all go through it.
     template <class Action> [[nodiscard]] bool StaysOpen(const Action& action) {
         const std::uint64_t generation = closeCount_;
         action();

@@ -94,8 +94,9 @@ TEST_P(ProbeFirstUpdateTest, FrameEqualsTheServersScreen) {
     EXPECT_NE(run.log.find(c.password.empty() ? "no authentication is needed" : "Logon Success!"),
               std::string::npos)
         << run.log;
-    if (!c.password.empty())
+    if (!c.password.empty()) {
         EXPECT_EQ(run.log.find(c.password), std::string::npos) << "the password was printed";
+    }
 
     const auto frame = ReadPpm(dir.Path("frame.ppm"));
     const auto screen = CaptureScreen(server.DisplayName(), dir.Path("screen.xwd"));
@@ -105,8 +106,9 @@ TEST_P(ProbeFirstUpdateTest, FrameEqualsTheServersScreen) {
     const Difference d =
         c.eightBit ? Compare(*frame, *screen, 37, 37, 85) : Compare(*frame, *screen);
     EXPECT_EQ(d.count, 0) << "first difference at " << d.firstX << "," << d.firstY;
-    if (c.eightBit) // and not simply equal: the colours really went through 8 bits
+    if (c.eightBit) { // and not simply equal: the colours really went through 8 bits
         EXPECT_NE(Compare(*frame, *screen).count, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +170,7 @@ TEST(ProbeE2ETest, PasswordFromTheEnvironment) {
 
 TEST(ProbeE2ETest, FullHdSessionStaysWithinItsMemoryBudget) {
     REQUIRE_XVNC();
-    XvncServer server({.width = 1920, .height = 1080});
+    XvncServer server({.width = 1920, .height = 1080, .depth = 24, .password = ""});
     ASSERT_TRUE(server.Running());
     TempDir dir;
     const auto window = ShowColouredWindow(server, dir, "900x700+100+100", "#3366cc", "#ff8800");

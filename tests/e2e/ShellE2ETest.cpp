@@ -74,7 +74,7 @@ public:
         }
     }
     bool Running() const { return display_ >= 0; }
-    std::string Name() const { return ":" + std::to_string(display_); }
+    std::string Name() const { return XDisplayName(display_); }
 
 private:
     TempDir dir_;

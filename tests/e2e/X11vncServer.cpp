@@ -11,7 +11,7 @@ X11vncServer::X11vncServer(const Options& options) {
 }
 
 bool X11vncServer::Start(const Options& options, int display, int port) {
-    const std::string displayName = ":" + std::to_string(display);
+    const std::string displayName = XDisplayName(display);
     std::vector<std::string> argv = {
         "x11vnc",     "-display", displayName, "-rfbport",  std::to_string(port),
         "-localhost", "-forever", "-shared",   "-norc",     "-quiet",

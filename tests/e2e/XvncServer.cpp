@@ -69,6 +69,17 @@ const std::string& VncTestServer::WriteProbePassword(const std::string& password
     return probePasswordFile_;
 }
 
+std::string XDisplayName(int display) {
+    // Appended, not added to a literal: gcc 12 warns of an overlap that cannot happen there.
+    std::string name = ":";
+    name += std::to_string(display);
+    return name;
+}
+
+std::string VncTestServer::DisplayName() const {
+    return XDisplayName(display_);
+}
+
 bool WaitUntilServing(ChildProcess& process, int display, int port) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -91,7 +102,7 @@ XvncServer::XvncServer(const Options& options) {
 
 bool XvncServer::Start(const Options& options, int display, int port) {
     std::vector<std::string> argv = {
-        "Xvnc",       ":" + std::to_string(display),
+        "Xvnc",       XDisplayName(display),
         "-geometry",  std::to_string(options.width) + "x" + std::to_string(options.height),
         "-depth",     std::to_string(options.depth),
         "-rfbport",   std::to_string(port),

@@ -26,7 +26,7 @@ public:
 
     bool Running() const { return display_ >= 0; }
     int Display() const { return display_; }
-    std::string DisplayName() const { return ":" + std::to_string(display_); }
+    std::string DisplayName() const;
     int Port() const { return port_; }
     // A file holding the password for corvex-probe (empty without a password).
     const std::string& ProbePasswordFile() const { return probePasswordFile_; }
@@ -50,6 +50,9 @@ private:
 // Waits until the display's X socket exists and, with a port, the port accepts a connection;
 // false when the process ends first (display or port taken after all) or it takes too long.
 bool WaitUntilServing(ChildProcess& process, int display, int port = 0);
+
+// ":N", the name X clients are given for display N.
+std::string XDisplayName(int display);
 
 // A TigerVNC Xvnc server.
 class XvncServer : public VncTestServer {

@@ -306,7 +306,7 @@ TEST(SessionHandshakeTest, ServerClosingMidHandshake) {
 
 TEST(SessionHandshakeTest, HandlersMayDisconnectAtAnyEvent) {
     const Bytes server = NoAuthHandshake(64, 32, Format32());
-    for (const std::string& at :
+    for (const std::string at :
          {"status:Server Support Version:RFB 003.008\n", "status:no authentication is needed",
           "framesize:64x32", "status:HostName: desk", "hostname:desk", "connected"}) {
         SCOPED_TRACE(at);

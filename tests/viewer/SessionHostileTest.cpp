@@ -44,8 +44,9 @@ TEST(SessionHostileTest, RectanglesReachingOutsideTheFrameAreClipped) {
         ASSERT_TRUE(r.s.Deliver(stream));
         EXPECT_EQ(r.s.viewer.UpdatesCompleted(), 1u);
         EXPECT_EQ(r.s.viewer.Frame()->GetPixel(0, 0), 0x333333u);
-        if (c.probeX >= 0)
+        if (c.probeX >= 0) {
             EXPECT_EQ(r.s.viewer.Frame()->GetPixel(c.probeX, c.probeY), 0x7F7F7Fu);
+        }
         EXPECT_EQ(r.s.viewer.Frame()->GetPixel(1, 1), 0u);
         for (const auto& copy : r.s.host.copies) {
             EXPECT_LE(copy.srcX + copy.w, 1920);
