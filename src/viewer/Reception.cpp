@@ -44,7 +44,7 @@ void TCorvexVNCViewer::ProcessReceived() {
         if (!HandshakeStep())
             return;
     }
-    if (sessionState_ == vsRunning)
+    if (sessionState_ == vsRunning && frameBitmap_)
         reader_.Read(*frameBitmap_);
 }
 
