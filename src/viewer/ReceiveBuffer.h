@@ -31,6 +31,7 @@ public:
     }
 
     std::size_t RecvCount() const { return writePos_ - readPos_; }
+    std::size_t Capacity() const { return capacity_; }
     std::size_t RecvReadPos() const { return readPos_; }
     std::size_t RecvWritePos() const { return writePos_; }
 

@@ -32,7 +32,7 @@ TEST(RawDataSizeTest, IsBitsPerPixelOverEightTimesAreaRoundedHalfToEven) {
 }
 
 // 100 x 50 at 32 bits per pixel: 20000 bytes, drawn only once all have arrived.
-TEST(RawDecoderTest, WaitsForTheWholePayloadThenDrawsItInOneGo) {
+TEST(RawDecoderTest, DrawsEveryWholeRowAsItArrives) {
     DecoderRig rig(120, 60, Format32());
     Wire payload;
     for (int i = 0; i < 100 * 50; ++i) {
@@ -41,9 +41,14 @@ TEST(RawDecoderTest, WaitsForTheWholePayloadThenDrawsItInOneGo) {
     ASSERT_EQ(payload.Size(), 20000u);
     RawDecoder raw;
     raw.Begin({10, 5, 100, 50, 0});
-    rig.Feed(payload.Bytes().data(), 19999);
+    rig.Feed(payload.Bytes().data(), 399);
+    EXPECT_EQ(rig.Step(raw), NeedMoreData) << "not a whole row yet";
+    EXPECT_EQ(rig.in.RecvCount(), 399u);
+    rig.Feed(payload.Bytes().data() + 399, 19999 - 399);
+    EXPECT_EQ(rig.Step(raw), Progress);
+    EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 10, 5, 110, 54, Rgb(200, 100, 50)));
+    EXPECT_EQ(rig.in.RecvCount(), 399u) << "the last row waits whole";
     EXPECT_EQ(rig.Step(raw), NeedMoreData);
-    EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 0, 0, 0, 0, Rgb(200, 100, 50)));
     rig.Feed(payload.Bytes().data() + 19999, 1);
     EXPECT_EQ(rig.Step(raw), RectDone);
     EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 10, 5, 110, 55, Rgb(200, 100, 50)));

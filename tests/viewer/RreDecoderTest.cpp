@@ -56,7 +56,7 @@ TEST_P(RreLayoutTest, NoSubrectanglesFinishesAfterTheBackground) {
     EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 2, 3, 7, 7, Rgb(0, 0, 255)));
 }
 
-TEST_P(RreLayoutTest, BackgroundFirstThenAllSubrectanglesOnceTheyAreBuffered) {
+TEST_P(RreLayoutTest, BackgroundFirstThenEachSubrectangleOnceItIsBuffered) {
     DecoderRig rig(20, 20, Format32());
     RreDecoder decoder(GetParam());
     const Wire payload =
@@ -70,8 +70,10 @@ TEST_P(RreLayoutTest, BackgroundFirstThenAllSubrectanglesOnceTheyAreBuffered) {
     EXPECT_EQ(decoder.RreSubrectCount(), 2u);
     EXPECT_EQ(rig.in.RecvCount(), payload.Size() - 1 - header);
     EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 4, 4, 12, 12, Rgb(0, 0, 255)));
+    EXPECT_EQ(rig.Step(decoder), Progress) << "the whole first sub-rectangle is drawn";
+    EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 5, 5, 7, 7, Rgb(255, 0, 0)));
     EXPECT_EQ(rig.Step(decoder), NeedMoreData);
-    EXPECT_EQ(rig.frame.GetPixel(5, 5), Rgb(0, 0, 255)) << "nothing drawn while waiting";
+    EXPECT_EQ(rig.frame.GetPixel(7, 7), Rgb(0, 0, 255)) << "not the partial second one";
     rig.Feed(payload.Bytes().data() + payload.Size() - 1, 1);
     EXPECT_EQ(rig.Step(decoder), RectDone);
     EXPECT_EQ(rig.in.RecvCount(), 0u);
@@ -109,7 +111,8 @@ TEST_P(RreLayoutTest, ArrivingInAnyChunksGivesTheSameFrame) {
 
 // A 32-bit byte count of (12 x 0x20000001) would wrap to 12: the decoder must wait for
 // the real amount instead of reading past what is buffered.
-TEST_P(RreLayoutTest, SubrectangleCountWhoseByteSizeWrapsIn32BitsWaits) {
+// A huge announced count is taken a sub-rectangle at a time, however many arrive.
+TEST_P(RreLayoutTest, HugeSubrectangleCountIsDecodedAsItArrives) {
     for (const std::uint32_t count : {0x20000001u, 0x40000001u, 0x80000000u, 0xFFFFFFFFu}) {
         DecoderRig rig(16, 16, Format32());
         RreDecoder decoder(GetParam());
@@ -117,10 +120,11 @@ TEST_P(RreLayoutTest, SubrectangleCountWhoseByteSizeWrapsIn32BitsWaits) {
         rig.Feed(Wire().U32(count).Pixel(Value32(1, 2, 3), 4).Bytes());
         EXPECT_EQ(rig.Step(decoder), Progress);
         EXPECT_EQ(decoder.RreSubrectCount(), count);
-        rig.Feed(std::vector<std::uint8_t>(64, 0xFF));
+        const std::size_t each = GetParam() == Layout::RRE ? 12 : 8;
+        rig.Feed(std::vector<std::uint8_t>(64, 0x00));
+        EXPECT_EQ(rig.Step(decoder), Progress) << count;
+        EXPECT_EQ(rig.in.RecvCount(), 64 % each);
         EXPECT_EQ(rig.Step(decoder), NeedMoreData) << count;
-        EXPECT_EQ(rig.in.RecvCount(), 64u);
-        EXPECT_TRUE(test::OnlyAreaHas(rig.frame, 0, 0, 4, 4, Rgb(1, 2, 3)));
     }
 }
 

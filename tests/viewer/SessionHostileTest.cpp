@@ -22,6 +22,38 @@ struct Running {
     bool ok = false;
 };
 
+// A server may announce a rectangle far larger than anything it sends in good faith: the
+// payload is decoded as it streams in, and the receive buffer never grows to hold it.
+TEST(SessionHostileTest, HugeRectanglesStreamThroughABufferThatDoesNotGrow) {
+    constexpr std::size_t Streamed = 7 * 1024 * 1024; // more than the buffer holds
+    struct Case {
+        const char* name;
+        Bytes header;
+    };
+    Bytes rawHeader = RectHeader(0, 0, 65535, 65535, 0);
+    Bytes rreHeader = RectHeader(0, 0, 65535, 65535, 2);
+    PutU32(rreHeader, 0xFFFFFFFFu);
+    PutPixels32(rreHeader, 1, 0x42);
+    Bytes correHeader = RectHeader(0, 0, 255, 255, 4);
+    PutU32(correHeader, 0xFFFFFFFFu);
+    PutPixels32(correHeader, 1, 0x42);
+    for (const Case& c :
+         {Case{"Raw 65535 x 65535", rawHeader}, Case{"RRE with 2^32 - 1 sub-rectangles", rreHeader},
+          Case{"CoRRE with 2^32 - 1 sub-rectangles", correHeader}}) {
+        SCOPED_TRACE(c.name);
+        Running r(64, 32);
+        ASSERT_TRUE(r.ok);
+        Bytes stream = UpdateHeader(1);
+        PutBytes(stream, c.header);
+        stream.resize(stream.size() + Streamed, 0x00);
+        ASSERT_TRUE(r.s.Deliver(stream));
+        EXPECT_FALSE(r.s.Closed());
+        EXPECT_EQ(r.s.viewer.MsgState(), msRectData);
+        EXPECT_EQ(r.s.viewer.RecvBuffer().Capacity(), ReceiveBuffer::InitialCapacity);
+        EXPECT_LT(r.s.viewer.RecvBuffer().RecvCount(), 256u * 1024u);
+    }
+}
+
 TEST(SessionHostileTest, RectanglesReachingOutsideTheFrameAreClipped) {
     struct Case {
         const char* name;

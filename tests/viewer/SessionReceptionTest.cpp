@@ -234,7 +234,7 @@ TEST(SessionReceptionTest, ColourMapEntriesAreConsumedAndTheStreamStaysAligned) 
     });
 }
 
-TEST(SessionReceptionTest, RawRectangleWaitsForAllItsBytes) {
+TEST(SessionReceptionTest, RawRectangleIsDrawnRowByRowAndShownOnceWhole) {
     ScriptedSession s;
     ASSERT_TRUE(s.StartRunning(100, 50, Format32()));
     Bytes stream = UpdateHeader(1);
@@ -246,19 +246,20 @@ TEST(SessionReceptionTest, RawRectangleWaitsForAllItsBytes) {
     for (std::size_t k = 1000; k < stream.size() - 1; k += 1000)
         cuts.push_back(k);
     ASSERT_TRUE(s.Deliver(Bytes(stream.begin(), stream.end() - 1), cuts));
-    EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), 0u);
+    EXPECT_EQ(s.viewer.Frame()->GetPixel(99, 48), Colour(200, 100, 50));
+    EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 49), 0u);
     EXPECT_TRUE(s.host.copies.empty());
     EXPECT_EQ(s.viewer.MsgState(), msRectData);
-    EXPECT_EQ(s.viewer.RecvBuffer().RecvCount(), 19999u);
+    EXPECT_EQ(s.viewer.RecvBuffer().RecvCount(), 399u);
     ASSERT_TRUE(s.Deliver(Bytes(stream.end() - 1, stream.end())));
     EXPECT_EQ(s.viewer.Frame()->GetPixel(99, 49), Colour(200, 100, 50));
     EXPECT_EQ(s.host.copies.size(), 1u);
     EXPECT_EQ(s.viewer.RecvBuffer().RecvWritePos(), 0u);
 }
 
-// The bytes a waiting rectangle needs follow the pixel format in force: after a switch to
-// 8 bits per pixel, four bytes complete a 4 x 1 Raw rectangle begun at 32.
-TEST(SessionReceptionTest, WaitingRawRectangleFollowsAPixelFormatSwitch) {
+// A Raw rectangle's size is fixed by the format in force at its header: a switch to 8 bits
+// per pixel while it waits leaves it 16 bytes long, and the stream stays in step.
+TEST(SessionReceptionTest, WaitingRawRectangleKeepsItsSizeAcrossAPixelFormatSwitch) {
     ScriptedSession s;
     ASSERT_TRUE(s.StartRunning(5, 1, Format32()));
     Bytes stream = UpdateHeader(1);
@@ -267,13 +268,12 @@ TEST(SessionReceptionTest, WaitingRawRectangleFollowsAPixelFormatSwitch) {
     ASSERT_TRUE(s.Deliver(stream));
     EXPECT_EQ(s.viewer.MsgState(), msRectData);
     s.viewer.SetPixelFormat(VNC8Bit);
-    ASSERT_TRUE(s.Deliver({0x01}));
+    ASSERT_TRUE(s.Deliver(Bytes(13, 0x11)));
     EXPECT_EQ(s.viewer.MsgState(), msMessageType);
-    const FrameBitmap& f = *s.viewer.Frame();
-    EXPECT_EQ(f.GetPixel(0, 0), 0x00FFFFFFu);
-    EXPECT_EQ(f.GetPixel(1, 0), 0x00556D48u);
-    EXPECT_EQ(f.GetPixel(3, 0), 0x00000024u);
-    EXPECT_EQ(f.GetPixel(4, 0), 0u);
+    EXPECT_EQ(s.viewer.UpdatesCompleted(), 1u);
+    ASSERT_TRUE(s.Deliver(UpdateHeader(0)));
+    EXPECT_EQ(s.viewer.UpdatesCompleted(), 2u);
+    EXPECT_FALSE(s.Closed());
 }
 
 } // namespace

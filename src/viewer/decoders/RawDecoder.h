@@ -6,11 +6,17 @@
 
 namespace corvex::viewer {
 
-// Raw (encoding 0): width x height pixel values, rows from the top. The whole payload is
-// converted in one go once it is buffered; until then nothing is taken.
+// Raw (encoding 0): width x height pixel values, rows from the top. Whole rows are converted
+// as they arrive, so the receive buffer never has to hold more than one row of any
+// rectangle. The payload's size is fixed by the first step, which comes straight after the
+// header, with the pixel format in force then.
 class RawDecoder final : public RectDecoder {
 public:
-    void Begin(const RectHeader& rect) override { rect_ = rect; }
+    void Begin(const RectHeader& rect) override {
+        rect_ = rect;
+        rowBytes_ = 0;
+        rowsDone_ = 0;
+    }
     DecodeStep Decode(DecodeContext& ctx) override;
 
     // Payload bytes of a w x h rectangle at the given bits per pixel: bits-per-pixel / 8
@@ -19,6 +25,8 @@ public:
 
 private:
     RectHeader rect_;
+    std::uint64_t rowBytes_ = 0; // 0 until the first step
+    int rowsDone_ = 0;
 };
 
 } // namespace corvex::viewer

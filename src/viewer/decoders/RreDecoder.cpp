@@ -5,6 +5,8 @@
 #include "viewer/ReceiveBuffer.h"
 #include "viewer/decoders/CornerFills.h"
 
+#include <algorithm>
+
 namespace corvex::viewer {
 
 void RreDecoder::Begin(const RectHeader& rect) {
@@ -24,6 +26,7 @@ DecodeStep RreDecoder::DecodeHeader(DecodeContext& ctx) {
         return NeedMoreData;
     }
     rreSubrectCount_ = header->U32();
+    subrectsLeft_ = rreSubrectCount_;
     const std::uint32_t background =
         ctx.pixels.PixelToColor(ctx.pixels.ReadPixel(header->Bytes(ctx.pixels.BytesPerPixel())));
     ctx.frame.FillRect(rect_.x, rect_.y, rect_.x + rect_.w, rect_.y + rect_.h, background);
@@ -57,16 +60,16 @@ void FillSubrects(const CornerFills& fills, const std::uint8_t* p, std::uint32_t
 
 DecodeStep RreDecoder::DecodeSubrects(DecodeContext& ctx) {
     const bool wide = layout_ == Layout::RRE;
-    const std::uint64_t each = ctx.pixels.BytesPerPixel() + (wide ? 8 : 4);
-    const std::uint64_t needed = each * rreSubrectCount_;
-    if (ctx.in.RecvCount() < needed) {
-        ctx.awaited = needed;
+    const std::size_t each = static_cast<std::size_t>(ctx.pixels.BytesPerPixel()) + (wide ? 8 : 4);
+    const std::uint32_t count = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(ctx.in.RecvCount() / each, subrectsLeft_));
+    if (count == 0) {
+        ctx.awaited = each;
         return NeedMoreData;
     }
     const CornerFills fills(ctx.frame, rect_.x, rect_.y, rect_.w, rect_.h,
                             CornerFills::Offsets::Wrap16);
     const std::uint8_t* p = ctx.in.Data();
-    const std::uint32_t count = rreSubrectCount_;
     ctx.pixels.WithStoredReader([&](const auto read) {
         if (wide) {
             FillSubrects<true>(fills, p, count, read);
@@ -74,8 +77,9 @@ DecodeStep RreDecoder::DecodeSubrects(DecodeContext& ctx) {
             FillSubrects<false>(fills, p, count, read);
         }
     });
-    ctx.in.Consume(needed);
-    return RectDone;
+    ctx.in.Consume(each * count);
+    subrectsLeft_ -= count;
+    return subrectsLeft_ == 0 ? RectDone : Progress;
 }
 
 } // namespace corvex::viewer

@@ -8,8 +8,8 @@ namespace corvex::viewer {
 
 // RRE (encoding 2) and CoRRE (encoding 4): a background colour and a list of solid
 // sub-rectangles, whose positions and sizes are 16-bit (RRE) or 8-bit (CoRRE). The first
-// step fills the background; the second decodes all sub-rectangles at once, when they are
-// all buffered.
+// step fills the background; the next ones fill the sub-rectangles as they arrive, every
+// whole one that is buffered, so the receive buffer never has to hold the whole list.
 class RreDecoder final : public RectDecoder {
 public:
     enum class Layout { RRE, CoRRE };
@@ -35,6 +35,7 @@ private:
     RectHeader rect_;
     std::uint8_t rreState_ = AwaitingHeader;
     std::uint32_t rreSubrectCount_ = 0;
+    std::uint32_t subrectsLeft_ = 0;
 };
 
 } // namespace corvex::viewer
