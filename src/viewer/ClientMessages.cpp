@@ -35,10 +35,11 @@ std::uint32_t EncodingNumber(TVNCCodec codec) {
     return EncodingHextile;
 }
 
-std::array<std::uint8_t, SetPixelFormatSize> SetPixelFormatMessage(const PixelFormat& format) {
+std::array<std::uint8_t, SetPixelFormatSize>
+SetPixelFormatMessage(const PixelFormat& format, const PixelFormat::Padding& padding = {}) {
     std::array<std::uint8_t, SetPixelFormatSize> message{};
     message[0] = cmSetPixelFormat;
-    format.ToWire(message.data() + 4);
+    format.ToWire(message.data() + 4, padding);
     return message;
 }
 
@@ -74,7 +75,7 @@ bool TCorvexVNCViewer::SendPixelFormatAuto() {
     SetActiveFormat(serverPixelFormat_);
     if (!SocketConnected())
         return true;
-    const auto message = SetPixelFormatMessage(serverPixelFormat_);
+    const auto message = SetPixelFormatMessage(serverPixelFormat_, serverPixelFormatPadding_);
     return SendBytes(message.data(), message.size());
 }
 

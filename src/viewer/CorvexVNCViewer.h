@@ -260,6 +260,7 @@ private:
     std::string hostName_;
     std::uint32_t hostNameLen_ = 0;
     viewer::PixelFormat serverPixelFormat_;
+    viewer::PixelFormat::Padding serverPixelFormatPadding_{}; // echoed when the format is sent
     int updateRequestCount_ = 0;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far

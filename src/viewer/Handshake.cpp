@@ -131,6 +131,9 @@ bool TCorvexVNCViewer::ReadServerInit() {
     const int width = init->U16();
     const int height = init->U16();
     const viewer::PixelFormat serverFormat = viewer::PixelFormat::FromWire(*init);
+    viewer::PixelFormat::Padding serverPadding;
+    for (std::uint8_t& byte : serverPadding)
+        byte = init->U8();
     const std::uint32_t nameLength = init->U32();
     const std::string sizeText = std::to_string(width) + "x" + std::to_string(height);
     if (width == 0 || height == 0 ||
@@ -143,6 +146,7 @@ bool TCorvexVNCViewer::ReadServerInit() {
         return false;
     hostNameLen_ = nameLength;
     serverPixelFormat_ = serverFormat;
+    serverPixelFormatPadding_ = serverPadding;
     SetActiveFormat(serverPixelFormat_);
     reader_.Reset();
     sessionState_ = vsDesktopName;

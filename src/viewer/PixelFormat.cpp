@@ -16,11 +16,10 @@ PixelFormat PixelFormat::FromWire(WireCursor& fields) {
     f.redShift = fields.U8();
     f.greenShift = fields.U8();
     f.blueShift = fields.U8();
-    fields.Skip(3); // padding
     return f;
 }
 
-void PixelFormat::ToWire(std::uint8_t* bytes) const {
+void PixelFormat::ToWire(std::uint8_t* bytes, const Padding& padding) const {
     const auto put16 = [](std::uint8_t* p, std::uint16_t v) {
         p[0] = static_cast<std::uint8_t>(v >> 8);
         p[1] = static_cast<std::uint8_t>(v);
@@ -35,7 +34,9 @@ void PixelFormat::ToWire(std::uint8_t* bytes) const {
     bytes[10] = redShift;
     bytes[11] = greenShift;
     bytes[12] = blueShift;
-    bytes[13] = bytes[14] = bytes[15] = 0;
+    bytes[13] = padding[0];
+    bytes[14] = padding[1];
+    bytes[15] = padding[2];
 }
 
 PixelFormat PixelFormat::EightBit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace corvex::viewer {
@@ -21,10 +22,14 @@ struct PixelFormat {
     std::uint8_t greenShift = 0;
     std::uint8_t blueShift = 0;
 
-    // Reads the record from its wire layout (maxima big-endian, three padding bytes).
+    // The three bytes that end the wire record.
+    using Padding = std::array<std::uint8_t, 3>;
+
+    // Reads the record's fields from its wire layout (maxima big-endian); the three padding
+    // bytes after them are left to the caller.
     static PixelFormat FromWire(WireCursor& fields);
-    // Writes the record in its wire layout.
-    void ToWire(std::uint8_t* bytes) const;
+    // Writes the record in its wire layout, with the given padding bytes.
+    void ToWire(std::uint8_t* bytes, const Padding& padding = {}) const;
     // 8 bits per pixel, true colour, red 3 bits at 0, green 3 bits at 3, blue 2 bits at 6.
     static PixelFormat EightBit();
 

@@ -2,6 +2,7 @@
 #include "net/TUSocket.h"
 #include "viewer/FrameBitmap.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace corvex::viewer::test {
@@ -89,6 +90,28 @@ TEST(SessionClientMessagesTest, PixelFormatSwitchesDuringASession) {
     PutBytes(stream, {0x1F, 0xF8});
     ASSERT_TRUE(s.Deliver(stream));
     EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), 0x00FF00FFu);
+}
+
+// The server's own format goes back as ServerInit gave it, its three padding bytes included.
+TEST(SessionClientMessagesTest, AutoEchoesTheServersPaddingBytes) {
+    ScriptedSession s;
+    ASSERT_TRUE(s.Open());
+    Bytes handshake = NoAuthHandshake(64, 32, Format16());
+    const std::size_t padding = ServerVersion().size() + 4 + 4 + 13;
+    handshake[padding] = 0xA1;
+    handshake[padding + 1] = 0xB2;
+    handshake[padding + 2] = 0xC3;
+    ASSERT_TRUE(s.Deliver(handshake));
+    ASSERT_TRUE(PumpUntil([&] { return s.viewer.SessionRunning(); }));
+    s.viewer.SetPixelFormat(VNC8Bit);
+    s.viewer.SetPixelFormat(VNCAuto);
+    ASSERT_TRUE(PumpUntil([&] {
+        const Bytes& sent = s.peer.Received();
+        return sent.size() >= 20 &&
+               std::equal(sent.end() - 20, sent.end() - 3, SetPixelFormatBytes(Format16()).begin());
+    }));
+    const Bytes& sent = s.peer.Received();
+    EXPECT_EQ(Bytes(sent.end() - 3, sent.end()), (Bytes{0xA1, 0xB2, 0xC3}));
 }
 
 TEST(SessionClientMessagesTest, AutoKeepsEightBitForAColourMappedServer) {
