@@ -221,6 +221,62 @@ TEST(ProbeE2ETest, SilentServerTimesOut) {
     EXPECT_NE(run.log.find("Timeout"), std::string::npos) << run.log;
 }
 
+// A server that logs on without authentication, sends one 2 x 1 update (red, blue) and
+// then what the case says in the same write: the session ends in the loop pass that
+// completed the update the probe waits for.
+TEST(ProbeE2ETest, SessionEndingWithTheAwaitedUpdateStillGivesItsFrame) {
+    const std::vector<std::uint8_t> unknownMessage = {0xFF};
+    for (const bool closeAfter : {false, true}) {
+        SCOPED_TRACE(closeAfter ? "server closes" : "unknown message type");
+        TempDir dir;
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        std::thread server([&] {
+            const int conn = accept(listener, nullptr, nullptr);
+            if (conn < 0)
+                return;
+            std::vector<std::uint8_t> script = {'R', 'F', 'B', ' ',  '0', '0', '3', '.',
+                                                '0', '0', '8', '\n', 0,   0,   0,   1};
+            // ServerInit: 2 x 1, 32 bits, depth 24, little-endian true colour, red at 16.
+            const std::vector<std::uint8_t> init = {0, 2,   0,  1, 32, 24, 0, 1, 0, 255, 0, 255,
+                                                    0, 255, 16, 8, 0,  0,  0, 0, 0, 0,   0, 0};
+            script.insert(script.end(), init.begin(), init.end());
+            write(conn, script.data(), script.size());
+            std::uint8_t discard[64];
+            read(conn, discard, sizeof discard); // the client's version, ClientInit, ...
+            std::vector<std::uint8_t> update = {0, 0, 0, 1, 0, 0, 0,    0, 0,    2, 0, 1,
+                                                0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
+            if (!closeAfter)
+                update.insert(update.end(), unknownMessage.begin(), unknownMessage.end());
+            write(conn, update.data(), update.size());
+            if (closeAfter)
+                shutdown(conn, SHUT_WR);
+            // Whatever the probe still sends is read, so that the close is orderly.
+            const timeval limit{20, 0};
+            setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            while (read(conn, discard, sizeof discard) > 0) {
+            }
+            close(conn);
+        });
+        const ProbeRun run = RunProbe(dir, {"--timeout", "20", "--out", dir.Path("frame.ppm"),
+                                            "127.0.0.1", std::to_string(ntohs(addr.sin_port))});
+        server.join();
+        close(listener);
+        EXPECT_EQ(run.exitCode, 0) << run.log;
+        const auto frame = ReadPpm(dir.Path("frame.ppm"));
+        ASSERT_TRUE(frame) << run.log;
+        ASSERT_EQ(frame->width, 2);
+        EXPECT_EQ(frame->At(0, 0), 0x0000FFu); // red
+        EXPECT_EQ(frame->At(1, 0), 0xFF0000u); // blue
+    }
+}
+
 TEST(ProbeE2ETest, CommandLineMistakes) {
     TempDir dir;
     for (const std::vector<std::string>& args :

@@ -36,12 +36,22 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
         if (!failure)
             failure = reason;
     };
+    const auto done = [&] {
+        return viewer.UpdatesCompleted() >= static_cast<std::uint64_t>(options.updates);
+    };
+    // A close frees the control's frame; one that comes in the same loop pass as the update
+    // awaited must not take the picture with it.
+    std::optional<viewer::FrameBitmap> frameAtClose;
     viewer.OnStatus = [](viewer::TCorvexVNCViewer&, std::string text) {
         std::cerr << text << (text.empty() || text.back() != '\n' ? "\n" : "");
     };
     viewer.OnConnectError = [&](viewer::TCorvexVNCViewer&, std::string text) { fail(text); };
     viewer.OnAuthFail = [&](viewer::TCorvexVNCViewer&) { fail("Auth fail!"); };
-    viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer&) { fail("Connection closed"); };
+    viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer& sender) {
+        if (done() && sender.Frame() != nullptr)
+            frameAtClose = *sender.Frame();
+        fail("Connection closed");
+    };
 
     viewer.SetServer(options.host);
     viewer.SetPort(options.port);
@@ -59,9 +69,6 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
     }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    const auto done = [&] {
-        return viewer.UpdatesCompleted() >= static_cast<std::uint64_t>(options.updates);
-    };
     while (!failure && !done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             fail("Timeout after " + std::to_string(options.timeoutSeconds) + " s");
@@ -73,7 +80,10 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
         std::cerr << "corvex-probe: " << *failure << "\n";
         return 1;
     }
-    if (!WritePpm(*viewer.Frame(), options.out)) {
+    const viewer::FrameBitmap* frame = viewer.Frame() != nullptr ? viewer.Frame()
+                                       : frameAtClose            ? &*frameAtClose
+                                                                 : nullptr;
+    if (frame == nullptr || !WritePpm(*frame, options.out)) {
         std::cerr << "corvex-probe: cannot write " << options.out << "\n";
         return 1;
     }
