@@ -201,19 +201,33 @@ bool TCustomLineUSocket::OfferLine() {
     return true;
 }
 
+std::size_t TCustomLineUSocket::PartialLineStart() const {
+    // Without a pending line, the lines held have all been handed out.
+    if (lineLength_ == 0)
+        return 0;
+    const auto pending = static_cast<std::size_t>(lineLength_);
+    const std::size_t lastEnd = lineBuffer_.View().substr(pending).rfind(lineEnd_);
+    return lastEnd == std::string_view::npos ? pending : pending + lastEnd + lineEnd_.size();
+}
+
 void TCustomLineUSocket::CheckLineLimit() {
-    const int count = CountAsInt(lineBuffer_.Count());
-    if (!LineModeActive() || lineLimit_ <= 0 || count <= lineLimit_ || lineLength_ > 0)
+    if (!LineModeActive() || lineLimit_ <= 0)
+        return;
+    const std::size_t partial = lineBuffer_.Count() - PartialLineStart();
+    if (partial <= static_cast<std::size_t>(lineLimit_))
         return;
     const auto alive = Watch();
     {
         const FlagScope clearing(lineClearData_, alive);
-        DoLineLimitExceeded(count, lineClearData_);
+        DoLineLimitExceeded(CountAsInt(partial), lineClearData_);
         if (alive.expired() || !lineClearData_)
             return;
     }
-    lineBuffer_.Drop(lineBuffer_.Count());
-    lineLength_ = 0;
+    // The line without its end goes; a pending line and the complete lines behind it stay.
+    const std::size_t held = lineBuffer_.Count();
+    const std::size_t keep =
+        std::max(held >= partial ? held - partial : 0, static_cast<std::size_t>(lineLength_));
+    lineBuffer_.ReplaceFrom(keep, {});
     lineSearchFrom_ = 0;
 }
 

@@ -71,6 +71,8 @@ private:
     // Fires OnDataAvailable until the pending line is read, line mode ends or a handler
     // stops reading; false when a handler destroyed the socket.
     bool OfferLine();
+    // Where the bytes held behind the last line end begin: a line still without its end.
+    std::size_t PartialLineStart() const;
     void CheckLineLimit();
     void OfferHeldBytes();
     void ReleaseLineBuffer();

@@ -166,6 +166,12 @@ int Select(PosixSocket& socket, TWindow window, std::uint32_t msg, long events) 
     socket.readPending = false;
     socket.acceptPending = false;
     socket.closeSignalled = false;
+    // Writable now means FD_WRITE, also when an earlier one was delivered while nobody
+    // listened.
+    if (Selected(socket, FD_WRITE) && !socket.connecting &&
+        (socket.connected || !socket.IsStream())) {
+        socket.writeArmed = true;
+    }
     Reevaluate(socket);
     return 0;
 }

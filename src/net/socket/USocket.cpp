@@ -5,12 +5,17 @@
 #include "net/base/DebugLog.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace corvex::net {
 
 namespace {
 // How long a waiting pump (Flush, WaitUntilClosed) sleeps in the loop before looking again.
 constexpr std::chrono::milliseconds WaitingPumpSlice{100};
+// What one data notification may take before the loop gets its turn again: a peer that
+// never pauses must not keep timers, posted messages and other sockets waiting. The bytes
+// left waiting bring a new notification on the loop's next pass.
+constexpr std::uint32_t ReceiveSlice = 256 * 1024;
 } // namespace
 
 TCustomUSocket::TCustomUSocket(void* owner)
@@ -143,7 +148,7 @@ void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t
             if (stale())
                 return;
         }
-        ReceiveLoop(error, componentOptions_);
+        ReceiveLoop(error, componentOptions_, ReceiveSlice);
         if (stale())
             return;
     }
@@ -163,7 +168,8 @@ void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t
             return;
     }
     if ((events & FD_CLOSE) && state_ != wsConnecting) {
-        ReceiveLoop(0, componentOptions_.Without(wsoNoReceiveLoop));
+        // Everything still waiting goes out before the close is reported.
+        ReceiveLoop(0, componentOptions_.Without(wsoNoReceiveLoop), UINT32_MAX);
         if (stale())
             return;
         if (!closedReported_) {

@@ -255,7 +255,10 @@ protected:
     virtual void DoError();
 
     virtual int RecvRaw(void* buffer, int size, int flags) {
-        return ws::recv(socketHandle_, static_cast<char*>(buffer), size, flags);
+        const int received = ws::recv(socketHandle_, static_cast<char*>(buffer), size, flags);
+        if (received > 0 && (flags & MSG_PEEK_) == 0)
+            bytesTaken_ += static_cast<std::uint32_t>(received);
+        return received;
     }
     virtual int RecvFromRaw(void* buffer, int size, int flags, SockAddrIn& from, int& fromLen);
 
@@ -291,13 +294,16 @@ protected:
     TSocketState state_ = wsClosed;
     int lastError_ = 0;
     std::uint32_t readCount_ = 0;
+    // Every byte taken from the platform, by whatever read; wraps like readCount_.
+    std::uint32_t bytesTaken_ = 0;
     bool closedReported_ = false;
     bool queueDrained_ = true;
     bool paused_ = false;
 
 private:
     void HandleSocketEvent(TSocket socket, int events, std::uint16_t error);
-    void ReceiveLoop(std::uint16_t error, TUSocketOptions options);
+    // Raises OnDataAvailable while bytes wait and fewer than limit bytes have been taken.
+    void ReceiveLoop(std::uint16_t error, TUSocketOptions options, std::uint32_t limit);
     void DiscardPending();
     void QueueData(const void* data, int len);
     void HandleLookupByName(const Message& msg);

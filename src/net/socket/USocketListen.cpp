@@ -15,6 +15,10 @@ void TCustomUSocket::Listen() {
         ws::WSASetLastError(WSAEINVAL);
         ReportSocketError(funcName);
     };
+    if (socketHandle_ != INVALID_SOCKET && state_ != wsClosed) {
+        ReportError("Listen: Socket already in use");
+        return;
+    }
     if (!portSet_)
         return refuse("listen: port not assigned");
     if (!protoSet_)
@@ -49,18 +53,22 @@ void TCustomUSocket::Listen() {
         return;
     }
     const bool datagram = socketType_ == SOCK_DGRAM_;
-    if (datagram && reuseAddr_ &&
-        !SetOption(SOL_SOCKET_, SO_REUSEADDR_, -1, "setsockopt(SO_REUSEADDR)"))
-        return;
-    if (ws::bind(socketHandle_, reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
-                 sizeof remoteSockAddr_) == SOCKET_ERROR) {
-        // The handle goes before the report, so a raising report leaves nothing open.
+    // Before the state leaves wsClosed the handle goes before the report, so a raising
+    // report leaves nothing open.
+    const auto fail = [this](const char* funcName) {
         const int code = ws::WSAGetLastError();
         ReleaseHandleQuietly();
         ws::WSASetLastError(code);
-        ReportSocketError("Bind");
-        return;
-    }
+        ReportSocketError(funcName);
+    };
+    const int reuse = -1;
+    if (datagram && reuseAddr_ &&
+        ws::setsockopt(socketHandle_, SOL_SOCKET_, SO_REUSEADDR_,
+                       reinterpret_cast<const char*>(&reuse), sizeof reuse) == SOCKET_ERROR)
+        return fail("setsockopt(SO_REUSEADDR)");
+    if (ws::bind(socketHandle_, reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
+                 sizeof remoteSockAddr_) == SOCKET_ERROR)
+        return fail("Bind");
 
     const auto alive = Watch();
     SetState(wsBound);

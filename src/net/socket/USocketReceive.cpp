@@ -10,9 +10,11 @@ constexpr int DiscardChunk = 1024;
 constexpr int ReceiveStrDefault = 255;
 } // namespace
 
-void TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options) {
+void TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options,
+                                 std::uint32_t limit) {
     const auto alive = Watch();
     const TSocket socket = socketHandle_;
+    const std::uint32_t takenBefore = bytesTaken_;
     // Whatever a handler throws here ends the loop and goes no further.
     try {
         for (;;) {
@@ -27,7 +29,7 @@ void TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options) {
                 lastError_ = ws::WSAGetLastError();
                 return;
             }
-            if (pending == 0)
+            if (pending == 0 || bytesTaken_ - takenBefore >= limit)
                 return;
         }
     } catch (...) {

@@ -92,27 +92,29 @@ void TCustomSocksUSocket::Connect() {
         ReportError("connect: " + problem);
         return;
     }
-    // The connection goes to the proxy; Port names the destination.
+    // The connection goes to the proxy; Port names the destination. The proxy's endpoint is
+    // resolved at every attempt: what an earlier attempt resolved may be Addr:Port.
+    SockAddrIn proxy = remoteSockAddr_;
     try {
-        if (!portValid_) {
-            const int proxyPort = USocketResolvePort(socksPort_, proto_) & 0xFFFF;
-            remoteSockAddr_.sin_port = ws::htons(static_cast<std::uint16_t>(proxyPort));
-            portValid_ = true;
-        }
-        if (!addrValid_) {
-            remoteSockAddr_.sin_addr.s_addr_ = USocketResolveHost(socksServer_);
-            addrValid_ = true;
-        }
+        const int proxyPort = USocketResolvePort(socksPort_, proto_) & 0xFFFF;
+        proxy.sin_port = ws::htons(static_cast<std::uint16_t>(proxyPort));
+        proxy.sin_addr.s_addr_ = USocketResolveHost(socksServer_);
         portNumber_ = USocketResolvePort(port_, proto_) & 0xFFFF;
     } catch (const std::exception& e) {
         ReportError(std::string("connect: ") + e.what());
         return;
     }
+    remoteSockAddr_ = proxy;
+    portValid_ = addrValid_ = true;
     const auto alive = Watch();
     TCustomUSocket::Connect();
+    if (alive.expired())
+        return;
+    // The endpoint held is the proxy's, not Addr:Port's: a later attempt resolves again.
+    portValid_ = addrValid_ = false;
     // The negotiation waits for the proxy connection only once it is under way, so a Connect
     // the core refuses, for example on a socket in use, leaves any session as it was.
-    if (!alive.expired() && State() == wsConnecting) {
+    if (State() == wsConnecting) {
         socksState_ = socksStateMethods;
         socksReplyCount_ = 0;
     }

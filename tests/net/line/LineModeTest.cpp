@@ -101,6 +101,29 @@ TEST_F(LineModeTest, TheLimitFiresAboveItsValueAndDiscardsTheBytes) {
     EXPECT_EQ(deliveries, (Lines{"3:b\r\n"}));
 }
 
+TEST_F(LineModeTest, TheLimitAlsoHoldsWhileALineWaitsUnread) {
+    socket().SetLineLimit(10);
+    Lines limits;
+    socket().OnLineLimitExceeded = [&](TCustomUSocket&, int length, bool& clearData) {
+        limits.push_back(std::to_string(length) + (clearData ? " clear" : " keep"));
+    };
+    bool reading = false;
+    const auto deliverEachLine = socket().OnDataAvailable;
+    socket().OnDataAvailable = [&](TCustomUSocket& sender, std::uint16_t error) {
+        if (reading)
+            deliverEachLine(sender, error);
+    };
+    SendAndSettle("first\r\nsecond\r\n0123456789");
+    EXPECT_TRUE(limits.empty()) << "ten bytes behind the lines are within the limit";
+    Send("a");
+    ASSERT_TRUE(RunUntil([&] { return !limits.empty(); }));
+    EXPECT_EQ(limits, (Lines{"11 clear"}));
+    reading = true;
+    Send("b\r\n");
+    ASSERT_TRUE(Delivered(3));
+    EXPECT_EQ(deliveries, (Lines{"7:first\r\n", "8:second\r\n", "3:b\r\n"}));
+}
+
 TEST_F(LineModeTest, AHandlerCanKeepTheBytesAndIsAskedAgainAtEachArrival) {
     socket().SetLineLimit(10);
     Lines limits;

@@ -95,6 +95,74 @@ TEST(ListenTest, FailedBindLeavesNothingOpen) {
     EXPECT_EQ(socket.SocketHandle(), INVALID_SOCKET);
 }
 
+TEST(ListenTest, ListenOnAListeningSocketIsRefusedAndKeepsListening) {
+    EventLog log;
+    TUSocket server;
+    log.Attach(server);
+    server.SetAddr("127.0.0.1");
+    server.SetPort("0");
+    server.Listen();
+    ASSERT_EQ(server.State(), wsListening);
+    const TSocket listening = server.SocketHandle();
+    const std::string port = server.BoundPort();
+
+    EXPECT_EQ(ReportOf(server, [&] { server.Listen(); }), "Listen: Socket already in use");
+    EXPECT_EQ(server.State(), wsListening);
+    EXPECT_EQ(server.SocketHandle(), listening);
+
+    TUSocket client;
+    client.SetAddr("127.0.0.1");
+    client.SetPort(port);
+    client.Connect();
+    ASSERT_TRUE(RunUntil([&] { return log.Has("SessionAvailable 0"); }));
+    EXPECT_NE(server.Accept(), INVALID_SOCKET);
+}
+
+// The platform's library with a setsockopt that refuses every option.
+class RefusingOptionsLibrary : public SocketLibrary {
+public:
+    explicit RefusingOptionsLibrary(std::unique_ptr<SocketLibrary> platform)
+        : platform_(std::move(platform)) {}
+    void* GetProc(const std::string& name) override {
+        if (name != "setsockopt")
+            return platform_->GetProc(name);
+        return reinterpret_cast<void*>(+[](TSocket, int, int, const char*, int) {
+            ws::WSASetLastError(WSAENOBUFS);
+            return SOCKET_ERROR;
+        });
+    }
+    int LastError() const override { return platform_->LastError(); }
+
+private:
+    std::unique_ptr<SocketLibrary> platform_;
+};
+
+TEST(ListenTest, FailedReuseAddressOptionLeavesNothingOpen) {
+    SetSocketLibraryLoader([](int& error) -> std::unique_ptr<SocketLibrary> {
+        auto platform = LoadDefaultSocketLibrary(error);
+        if (!platform)
+            return nullptr;
+        return std::make_unique<RefusingOptionsLibrary>(std::move(platform));
+    });
+    std::string report;
+    TSocket handle = 0;
+    TSocketState state = wsInvalidState;
+    {
+        TUSocket socket;
+        socket.SetAddr("127.0.0.1");
+        socket.SetPort("0");
+        socket.SetProto("udp");
+        socket.SetReuseAddr(true);
+        report = ReportOf(socket, [&] { socket.Listen(); });
+        handle = socket.SocketHandle();
+        state = socket.State();
+    }
+    SetSocketLibraryLoader({});
+    EXPECT_EQ(report.rfind("Error 10055 in function setsockopt(SO_REUSEADDR)", 0), 0u) << report;
+    EXPECT_EQ(state, wsClosed);
+    EXPECT_EQ(handle, INVALID_SOCKET);
+}
+
 TEST(ListenTest, AcceptOnlyOnAListeningSocket) {
     TUSocket socket;
     EXPECT_EQ(ReportOf(socket, [&] { socket.Accept(); }),
