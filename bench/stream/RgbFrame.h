@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,5 +16,15 @@ struct RgbFrame {
 
     bool operator==(const RgbFrame&) const = default;
 };
+
+// How many pixels of two frames differ; every pixel of the larger one when their sizes do.
+inline std::size_t DifferingPixels(const RgbFrame& a, const RgbFrame& b) {
+    if (a.width != b.width || a.height != b.height)
+        return std::max(a.pixels.size(), b.pixels.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        differing += a.pixels[i] != b.pixels[i];
+    return differing;
+}
 
 } // namespace corvex::bench

@@ -1,6 +1,7 @@
 #include "FuzzSetup.h"
 
 #include "../viewer/SessionHarness.h"
+#include "../viewer/TestPixelFormats.h"
 #include "viewer/WireCursor.h"
 
 #include <algorithm>
@@ -9,23 +10,10 @@ namespace corvex::viewer::fuzz {
 
 namespace {
 
+using test::TrueColour;
+
 constexpr int CodecCount = 5;
 constexpr int MaxFrameSide = 64;
-
-PixelFormat TrueColour(int bits, int depth, int redMax, int greenMax, int blueMax, int redShift,
-                       int greenShift, int blueShift) {
-    PixelFormat f;
-    f.bitsPerPixel = static_cast<std::uint8_t>(bits);
-    f.depth = static_cast<std::uint8_t>(depth);
-    f.trueColour = 1;
-    f.redMax = static_cast<std::uint16_t>(redMax);
-    f.greenMax = static_cast<std::uint16_t>(greenMax);
-    f.blueMax = static_cast<std::uint16_t>(blueMax);
-    f.redShift = static_cast<std::uint8_t>(redShift);
-    f.greenShift = static_cast<std::uint8_t>(greenShift);
-    f.blueShift = static_cast<std::uint8_t>(blueShift);
-    return f;
-}
 
 // Reads bytes in order; past the end every byte is 0.
 class Reader {

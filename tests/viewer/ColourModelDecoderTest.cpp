@@ -3,6 +3,7 @@
 // colour rules and the encoding rules alone.
 
 #include "ColourModel.h"
+#include "TestPixelFormats.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
@@ -24,6 +25,7 @@
 namespace corvex::viewer {
 namespace {
 
+using test::TrueColour;
 using test::colour_model::BlockColour;
 using test::colour_model::ModelFrame;
 using test::colour_model::SamePicture;
@@ -35,19 +37,8 @@ struct ServerFormat {
     PixelFormat format;
 };
 
-PixelFormat TrueColour(int bits, int depth, bool bigEndian, int redMax, int greenMax, int blueMax,
-                       int redShift, int greenShift, int blueShift) {
-    PixelFormat f;
-    f.bitsPerPixel = static_cast<std::uint8_t>(bits);
-    f.depth = static_cast<std::uint8_t>(depth);
-    f.bigEndian = bigEndian ? 1 : 0;
-    f.trueColour = 1;
-    f.redMax = static_cast<std::uint16_t>(redMax);
-    f.greenMax = static_cast<std::uint16_t>(greenMax);
-    f.blueMax = static_cast<std::uint16_t>(blueMax);
-    f.redShift = static_cast<std::uint8_t>(redShift);
-    f.greenShift = static_cast<std::uint8_t>(greenShift);
-    f.blueShift = static_cast<std::uint8_t>(blueShift);
+PixelFormat WithBigEndianFlag(PixelFormat f) {
+    f.bigEndian = 1;
     return f;
 }
 
@@ -56,10 +47,10 @@ void PrintTo(const ServerFormat& format, std::ostream* os) {
 }
 
 const ServerFormat Formats[] = {
-    {"Rgb101010In32", TrueColour(32, 30, false, 1023, 1023, 1023, 20, 10, 0)},
-    {"Rgb565In32", TrueColour(32, 16, false, 31, 63, 31, 11, 5, 0)},
-    {"Rgb565In16BigEndianFlag", TrueColour(16, 16, true, 31, 63, 31, 11, 5, 0)},
-    {"Rgb565In16", TrueColour(16, 16, false, 31, 63, 31, 11, 5, 0)},
+    {"Rgb101010In32", TrueColour(32, 30, 1023, 1023, 1023, 20, 10, 0)},
+    {"Rgb565In32", TrueColour(32, 16, 31, 63, 31, 11, 5, 0)},
+    {"Rgb565In16BigEndianFlag", WithBigEndianFlag(TrueColour(16, 16, 31, 63, 31, 11, 5, 0))},
+    {"Rgb565In16", TrueColour(16, 16, 31, 63, 31, 11, 5, 0)},
 };
 
 // Pixel bytes and positions from a fixed xorshift sequence: every bit pattern shows up, so

@@ -180,12 +180,8 @@ inline void ExpectRecordedSessionDecodes(const std::string& name, int expectedRe
         EXPECT_TRUE(replay.AtMessageBoundary()) << name;
         EXPECT_EQ(replay.Rectangles(), static_cast<std::uint64_t>(expectedRectangles)) << name;
         EXPECT_EQ(replay.Updates(), stream.updates) << name;
-        const bench::RgbFrame frame = replay.Rgb();
-        ASSERT_EQ(frame.pixels.size(), stream.finalFrame.pixels.size()) << name;
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i)
-            wrong += frame.pixels[i] != stream.finalFrame.pixels[i];
-        EXPECT_EQ(wrong, 0u) << name << ", chunks of " << chunk;
+        EXPECT_EQ(bench::DifferingPixels(replay.Rgb(), stream.finalFrame), 0u)
+            << name << ", chunks of " << chunk;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "product/BitmapFrame.h"
 #include "product/ReaderReplay.h"
 #include "stream/RecordedStream.h"
 #include "viewer/FrameBitmap.h"
@@ -26,18 +27,7 @@ TEST_P(SessionStreamReplayTest, FinalFrameEqualsTheRecordedOne) {
     EXPECT_FALSE(s.Closed());
     EXPECT_EQ(s.viewer.RecvBuffer().RecvCount(), 0u);
 
-    const FrameBitmap& frame = *s.viewer.Frame();
-    long differing = 0;
-    for (int y = 0; y < stream.height; ++y)
-        for (int x = 0; x < stream.width; ++x) {
-            const std::uint32_t rgb =
-                stream.finalFrame.pixels[static_cast<std::size_t>(y) * stream.width + x];
-            // Colour values hold red in the low byte.
-            const std::uint32_t want = (rgb >> 16) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
-            if (frame.GetPixel(x, y) != want && differing++ == 0)
-                ADD_FAILURE() << "first difference at " << x << "," << y;
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(bench::DifferingPixels(bench::RgbFrameOf(*s.viewer.Frame()), stream.finalFrame), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedServers, SessionStreamReplayTest,
