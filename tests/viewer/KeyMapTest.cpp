@@ -87,7 +87,7 @@ void PrintTo(const LetterCase& c, std::ostream* out) {
 
 class LetterCaseTable : public testing::TestWithParam<LetterCase> {};
 
-TEST_P(LetterCaseTable, CapsLockAndLeftShiftDecide) {
+TEST_P(LetterCaseTable, CapsLockAndEitherShiftDecide) {
     FakeViewerHost host;
     if (GetParam().capsLock) {
         host.keysToggled.insert(vk::CapsLock);
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Letters, LetterCaseTable,
                          testing::Values(LetterCase{false, 0, 0x61}, LetterCase{true, 0, 0x41},
                                          LetterCase{true, vk::LeftShift, 0x61},
                                          LetterCase{false, vk::LeftShift, 0x41},
-                                         // The right Shift key is not consulted.
-                                         LetterCase{false, vk::RightShift, 0x61},
-                                         LetterCase{true, vk::RightShift, 0x41}),
+                                         // Either Shift key gives the other case.
+                                         LetterCase{false, vk::RightShift, 0x41},
+                                         LetterCase{true, vk::RightShift, 0x61}),
                          [](const testing::TestParamInfo<LetterCase>& info) {
                              const int shift = info.param.shiftHeld;
                              return std::string(info.param.capsLock ? "CapsLockOn"

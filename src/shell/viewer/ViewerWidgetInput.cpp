@@ -87,8 +87,12 @@ void ViewerWidget::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     SyncLockState(*event);
-    const std::optional<TranslatedKey> pressed = heldKeys_.Release(PhysicalKey(*event));
-    SendKey(pressed ? *pressed : Translate(*event), false);
+    // Only a key whose press went to the server is released there: the press of a release
+    // arriving alone went elsewhere (Enter choosing a menu entry, a key held while the window
+    // got the focus).
+    if (const std::optional<TranslatedKey> pressed = heldKeys_.Release(PhysicalKey(*event))) {
+        SendKey(*pressed, false);
+    }
 }
 
 // Keys released while another window has the focus never reach this one: release them

@@ -89,7 +89,8 @@ bool CapsLockOn(const ViewerHost& host) {
 
 std::uint32_t KeysymForKey(int virtualKey, const ViewerHost& host) {
     if (IsLetter(virtualKey)) {
-        const bool upper = CapsLockOn(host) != host.KeyDown(vk::LeftShift);
+        const bool shift = host.KeyDown(vk::LeftShift) || host.KeyDown(vk::RightShift);
+        const bool upper = CapsLockOn(host) != shift;
         return static_cast<std::uint32_t>(upper ? virtualKey : virtualKey + 0x20);
     }
     return VkToKeysym(virtualKey) & 0xFFFFu;

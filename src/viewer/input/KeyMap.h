@@ -75,8 +75,8 @@ std::uint32_t VkToKeysym(int virtualKey);
 bool CapsLockOn(const ViewerHost& host);
 
 // The keysym a key message sends, cut to 16 bits. Letters are upper case when exactly one
-// of Caps Lock and the left Shift key is on, lower case otherwise (the right Shift key does
-// not count); every other code goes through the table.
+// of Caps Lock and a Shift key (either side) is on, lower case otherwise; every other code
+// goes through the table.
 std::uint32_t KeysymForKey(int virtualKey, const ViewerHost& host);
 
 } // namespace corvex::viewer

@@ -2,9 +2,11 @@
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -168,6 +170,44 @@ TEST(ViewerWidgetTest, LosingTheFocusReleasesHeldKeys) {
         return KeyEvents(session.server) == Keys{{0xFFE3, true}, {0xFFE3, false}};
     }));
     EXPECT_FALSE(session.View().KeyDown(0x11));
+}
+
+// A key as the X platform delivers it: with its scan code and keysym.
+void SendNativeKey(QWidget& view, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                   quint32 scanCode, quint32 keysym) {
+    QKeyEvent event(type, key, modifiers, scanCode, keysym, 0);
+    QApplication::sendEvent(&view, &event);
+}
+
+TEST(ViewerWidgetTest, RightShiftIsOneKeyAndGivesCapitals) {
+    ConnectedSession session(FrameWidth, FrameHeight, "right shift");
+    ASSERT_TRUE(session.Shown());
+    ViewerWidget& view = session.View();
+    ASSERT_TRUE(Activate(*session.window));
+    view.setFocus();
+    constexpr quint32 ShiftRScan = 62, HScan = 43, XkShiftR = 0xFFE2;
+    SendNativeKey(view, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, ShiftRScan, XkShiftR);
+    SendNativeKey(view, QEvent::KeyPress, Qt::Key_H, Qt::ShiftModifier, HScan, 'H');
+    SendNativeKey(view, QEvent::KeyRelease, Qt::Key_H, Qt::ShiftModifier, HScan, 'H');
+    SendNativeKey(view, QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, ShiftRScan, XkShiftR);
+    const Keys expected{{XkShiftR, true}, {'H', true}, {'H', false}, {XkShiftR, false}};
+    ASSERT_TRUE(WaitUntil([&] { return KeyEvents(session.server).size() >= expected.size(); }));
+    EXPECT_EQ(KeyEvents(session.server), expected);
+}
+
+// A release whose press went elsewhere (Enter choosing a menu entry, a key held while the
+// window got the focus) is not the server's business.
+TEST(ViewerWidgetTest, OnlyKeysPressedHereAreReleased) {
+    ConnectedSession session(FrameWidth, FrameHeight, "releases");
+    ASSERT_TRUE(session.Shown());
+    ViewerWidget& view = session.View();
+    ASSERT_TRUE(Activate(*session.window));
+    view.setFocus();
+    QTest::keyRelease(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_A);
+    const Keys expected{{0x61, true}, {0x61, false}};
+    ASSERT_TRUE(WaitUntil([&] { return KeyEvents(session.server).size() >= expected.size(); }));
+    EXPECT_EQ(KeyEvents(session.server), expected);
 }
 
 TEST(ViewerWidgetTest, MouseReachesTheServerAndTakesTheFocus) {
