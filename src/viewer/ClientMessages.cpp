@@ -97,7 +97,7 @@ void TCorvexVNCViewer::RequestUpdate() {
     const auto height = static_cast<std::uint16_t>(frameHeight_);
     const std::array<std::uint8_t, FramebufferUpdateRequestSize> request = {
         cmFramebufferUpdateRequest,
-        static_cast<std::uint8_t>(updateRequestCount_ == 0 ? 0 : 1),
+        static_cast<std::uint8_t>(updateRequestCount_ == 0 || fullUpdateWanted_ ? 0 : 1),
         0,
         0,
         0,
@@ -108,6 +108,12 @@ void TCorvexVNCViewer::RequestUpdate() {
         static_cast<std::uint8_t>(height)};
     SendBytes(request.data(), request.size());
     ++updateRequestCount_;
+    fullUpdateWanted_ = false;
+}
+
+void TCorvexVNCViewer::RequestFullUpdate() {
+    fullUpdateWanted_ = true;
+    RequestUpdate();
 }
 
 void TCorvexVNCViewer::UpdateTimerTick() {
@@ -123,10 +129,9 @@ bool TCorvexVNCViewer::UpdateTimerRunning() const {
 
 void TCorvexVNCViewer::SetPixelFormat(TemuPixelFmt v) {
     pixelFormat_ = v;
-    if (v == VNC8Bit)
-        SendPixelFormat8Bit();
-    else
-        SendPixelFormatAuto();
+    const bool sent = v == VNC8Bit ? SendPixelFormat8Bit() : SendPixelFormatAuto();
+    if (sent && SessionRunning())
+        RequestFullUpdate();
 }
 
 void TCorvexVNCViewer::SetCodec(TVNCCodec v) {

@@ -118,6 +118,9 @@ public:
     void Disconnect();
     // One FramebufferUpdateRequest for the whole frame (incremental after the first).
     void RequestUpdate();
+    // One non-incremental request for the whole frame: the user asked for a refresh, or the
+    // pixel format changed and every pixel must come again in the new one.
+    void RequestFullUpdate();
     bool SessionRunning() const { return sessionState_ == vsRunning; }
 
     // Display: the paint handler, resize notification and panning.
@@ -262,6 +265,7 @@ private:
     viewer::PixelFormat serverPixelFormat_;
     viewer::PixelFormat::Padding serverPixelFormatPadding_{}; // echoed when the format is sent
     int updateRequestCount_ = 0;
+    bool fullUpdateWanted_ = false;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far
 

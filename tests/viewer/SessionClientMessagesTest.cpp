@@ -47,13 +47,18 @@ TEST(SessionClientMessagesTest, UpdateRequestsFullThenIncremental) {
     ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
     s.viewer.RequestUpdate();
     s.viewer.RequestUpdate();
+    // A refresh the user asks for is a full one, once.
+    s.viewer.RequestFullUpdate();
+    s.viewer.RequestUpdate();
     Bytes expected = UpdateRequest(false, 1024, 768);
+    PutBytes(expected, UpdateRequest(true, 1024, 768));
+    PutBytes(expected, UpdateRequest(false, 1024, 768));
     PutBytes(expected, UpdateRequest(true, 1024, 768));
     ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
     EXPECT_EQ(s.SentSinceStart(), expected);
     EXPECT_EQ(expected[6], 0x04); // a width of 1024 goes out as 04 00
     EXPECT_EQ(expected[7], 0x00);
-    EXPECT_EQ(s.viewer.UpdateRequestCount(), 2);
+    EXPECT_EQ(s.viewer.UpdateRequestCount(), 4);
 }
 
 TEST(SessionClientMessagesTest, NothingIsSentWithoutAConnection) {
@@ -77,8 +82,11 @@ TEST(SessionClientMessagesTest, PixelFormatSwitchesDuringASession) {
     ASSERT_TRUE(s.StartRunning(64, 32, Format16()));
     s.viewer.SetPixelFormat(VNC8Bit);
     s.viewer.SetPixelFormat(VNCAuto);
+    // Each change asks for the whole screen again, so that it shows in the new format.
     Bytes expected = SetPixelFormat8BitBytes();
+    PutBytes(expected, UpdateRequest(false, 64, 32));
     PutBytes(expected, SetPixelFormatBytes(Format16()));
+    PutBytes(expected, UpdateRequest(false, 64, 32));
     ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
     EXPECT_EQ(s.SentSinceStart(), expected);
     EXPECT_EQ(s.viewer.ActivePixelFormat(), Format16());
@@ -105,13 +113,12 @@ TEST(SessionClientMessagesTest, AutoEchoesTheServersPaddingBytes) {
     ASSERT_TRUE(PumpUntil([&] { return s.viewer.SessionRunning(); }));
     s.viewer.SetPixelFormat(VNC8Bit);
     s.viewer.SetPixelFormat(VNCAuto);
-    ASSERT_TRUE(PumpUntil([&] {
+    Bytes echoed = SetPixelFormatBytes(Format16());
+    std::copy_n(Bytes{0xA1, 0xB2, 0xC3}.begin(), 3, echoed.end() - 3);
+    EXPECT_TRUE(PumpUntil([&] {
         const Bytes& sent = s.peer.Received();
-        return sent.size() >= 20 &&
-               std::equal(sent.end() - 20, sent.end() - 3, SetPixelFormatBytes(Format16()).begin());
+        return std::search(sent.begin(), sent.end(), echoed.begin(), echoed.end()) != sent.end();
     }));
-    const Bytes& sent = s.peer.Received();
-    EXPECT_EQ(Bytes(sent.end() - 3, sent.end()), (Bytes{0xA1, 0xB2, 0xC3}));
 }
 
 TEST(SessionClientMessagesTest, AutoKeepsEightBitForAColourMappedServer) {
@@ -120,8 +127,10 @@ TEST(SessionClientMessagesTest, AutoKeepsEightBitForAColourMappedServer) {
     ScriptedSession s;
     ASSERT_TRUE(s.StartRunning(64, 32, colourMapped));
     s.viewer.SetPixelFormat(VNCAuto);
-    ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 20; }));
-    EXPECT_EQ(s.SentSinceStart(), SetPixelFormat8BitBytes());
+    Bytes expected = SetPixelFormat8BitBytes();
+    PutBytes(expected, UpdateRequest(false, 64, 32));
+    ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
+    EXPECT_EQ(s.SentSinceStart(), expected);
     EXPECT_EQ(s.viewer.ActivePixelFormat(), PixelFormat::EightBit());
 }
 

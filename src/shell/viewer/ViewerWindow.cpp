@@ -123,7 +123,7 @@ void TViewer_F::Timer1Timer() {
 }
 
 void TViewer_F::RequestScreenRefresh1Click() {
-    Viewer().RequestUpdate();
+    Viewer().RequestFullUpdate();
 }
 
 void TViewer_F::About1Click() {

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace corvex::shell::test {
@@ -127,9 +128,15 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
     EXPECT_TRUE(messages.shown[0].text.startsWith("Corvex VNC Viewer"));
     EXPECT_EQ(messages.shown[1].caption, "System");
 
+    // A refresh asks for the whole screen, not only for what changed.
+    ASSERT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() >= 2; }));
     const std::size_t requests = session.server.MessagesOfType(3).size();
     form.ApplicationEvents1Message(13); // "&Request Screen Refresh"
-    EXPECT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() > requests; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<ClientMessage> sent = session.server.MessagesOfType(3);
+        return std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(requests), sent.end(),
+                           [](const ClientMessage& request) { return request.bytes[1] == 0; });
+    }));
 
     EXPECT_FALSE(form.isVisible());
     form.ApplicationEvents1Message(16); // "&New Connection"
