@@ -43,10 +43,11 @@ private:
 TCustomLineUSocket::TCustomLineUSocket(void* owner) : TCustomSocksUSocket(owner) {}
 
 void TCustomLineUSocket::SetLineMode(bool value) {
-    if (value == lineMode_)
-        return;
-    lineMode_ = value;
-    lineSearchFrom_ = 0;
+    if (value != lineMode_) {
+        lineMode_ = value;
+        lineSearchFrom_ = 0;
+    }
+    // Held bytes are offered again under the mode now in force, changed or not.
     if (lineBuffer_.Count() > 0 || lineLength_ > 0)
         PostToSelf(MsgLinePending);
 }
@@ -271,10 +272,7 @@ int TCustomLineUSocket::TakeHeld(void* buffer, int size, int flags) {
 int TCustomLineUSocket::RcvdCount() {
     if (LineModeActive())
         return lineLength_;
-    const int waiting = TCustomSocksUSocket::RcvdCount();
-    if (waiting < 0)
-        return waiting;
-    return CountAsInt(static_cast<std::size_t>(waiting) + lineBuffer_.Count());
+    return TCustomSocksUSocket::RcvdCount();
 }
 
 } // namespace corvex::net

@@ -42,8 +42,8 @@ public:
     bool LineEdit() const { return lineEdit_; }
     void SetLineEdit(bool value) { lineEdit_ = value; }
 
-    // In line mode the length of the pending line (0 when none); otherwise the bytes held
-    // from an earlier line-mode period plus those the platform holds.
+    // In line mode the length of the pending line (0 when none); otherwise what the layer
+    // below holds (bytes held from an earlier line-mode period are not counted).
     int RcvdCount() override;
 
 protected:

@@ -1,14 +1,8 @@
 #include "net/sync/SyncUSocket.h"
 
-#include <algorithm>
-#include <poll.h>
+#include <thread>
 
 namespace corvex::net {
-
-namespace {
-// Longest sleep between two looks at the quit request while nothing happens.
-constexpr std::chrono::milliseconds IdleSlice{100};
-} // namespace
 
 int TCustomSyncUSocket::WaitForFlag(bool& doneFlag) {
     using Clock = std::chrono::steady_clock;
@@ -26,16 +20,8 @@ int TCustomSyncUSocket::WaitForFlag(bool& doneFlag) {
         PumpMessages();
         if (alive.expired())
             return doneFlag ? 0 : SyncWaitGivenUp;
-        if (doneFlag)
-            continue;
-        // Instead of spinning, sleep until the loop has work or the time limit is reached.
-        auto slice = IdleSlice;
-        if (limited)
-            slice = std::clamp(
-                std::chrono::ceil<std::chrono::milliseconds>(syncTimeStop_ - Clock::now()),
-                std::chrono::milliseconds(1), IdleSlice);
-        pollfd work{loop.Fd(), POLLIN, 0};
-        ::poll(&work, 1, static_cast<int>(slice.count()));
+        // The rest of the time slice goes to other threads; the wait itself keeps polling.
+        std::this_thread::yield();
     }
 }
 

@@ -196,7 +196,7 @@ TEST_F(LineModeTest, HeldBytesAreOfferedAgainUnderTheNewMode) {
     socket().OnDataAvailable = [this](TCustomUSocket& sender, std::uint16_t) {
         auto& self = static_cast<TUSocket&>(sender);
         if (!self.LineMode()) {
-            // Plain data: counted with what the line buffer holds, then back to lines.
+            // Plain data: the bytes the line buffer holds are not in the count; back to lines.
             Deliver("plain " + std::to_string(self.RcvdCount()));
             self.SetLineMode(true);
             return;
@@ -208,7 +208,7 @@ TEST_F(LineModeTest, HeldBytesAreOfferedAgainUnderTheNewMode) {
     Send("aa\r\nbb\r\ncc\r\n");
     ASSERT_TRUE(Delivered(4));
     Settle();
-    EXPECT_EQ(deliveries, (Lines{"aa\r\n", "plain 8", "bb\r\n", "cc\r\n"}));
+    EXPECT_EQ(deliveries, (Lines{"aa\r\n", "plain 0", "bb\r\n", "cc\r\n"}));
 }
 
 TEST_F(LineModeTest, WithoutAHandlerLinesAreDropped) {
