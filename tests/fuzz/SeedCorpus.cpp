@@ -1,7 +1,7 @@
 // Writes the inputs of viewer-fuzz: the seed corpus (a few small, well-formed sessions per
 // codec and pixel format, and handshakes that the input plays itself) and the hostile
-// sessions and handshakes that have broken other viewers, which join the regression inputs. Usage:
-// viewer-fuzz-seeds <corpus folder> <regressions folder>
+// sessions and handshakes that have broken other viewers, which join the regression inputs.
+// Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
 #include "../viewer/SessionHarness.h"
 #include "FuzzSetup.h"
