@@ -37,28 +37,36 @@ private:
 FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize) {
     Reader in(input);
     FuzzSetup setup;
+    setup.handshake = (in.Next() & 1) != 0 ? HandshakeSource::Input : HandshakeSource::Fixed;
     const std::uint8_t flags = in.Next();
     setup.codec = static_cast<TVNCCodec>((flags & 7) % CodecCount);
     setup.eightBit = (flags & 8) != 0;
     setup.stretch = (flags & 16) != 0;
-    setup.format = static_cast<ServerFormat>(flags >> 5);
-    setup.width = 1 + (in.Next() % MaxFrameSide);
-    setup.height = 1 + (in.Next() % MaxFrameSide);
-    if (setup.format == ServerFormat::Custom) {
-        std::uint8_t wire[PixelFormat::WireSize];
-        for (std::uint8_t& b : wire)
-            b = in.Next();
-        WireCursor fields(wire, sizeof wire);
-        setup.custom = PixelFormat::FromWire(fields);
+    if (setup.handshake == HandshakeSource::Fixed) {
+        setup.format = static_cast<ServerFormat>(flags >> 5);
+        setup.width = 1 + (in.Next() % MaxFrameSide);
+        setup.height = 1 + (in.Next() % MaxFrameSide);
+        if (setup.format == ServerFormat::Custom) {
+            std::uint8_t wire[PixelFormat::WireSize];
+            for (std::uint8_t& b : wire)
+                b = in.Next();
+            WireCursor fields(wire, sizeof wire);
+            setup.custom = PixelFormat::FromWire(fields);
+        }
     }
     headerSize = in.Taken();
     return setup;
 }
 
 Bytes WriteSetup(const FuzzSetup& setup) {
+    const bool fixed = setup.handshake == HandshakeSource::Fixed;
     Bytes out;
+    test::PutU8(out, fixed ? 0 : 1);
     test::PutU8(out, static_cast<unsigned>(setup.codec) | (setup.eightBit ? 8 : 0) |
-                         (setup.stretch ? 16 : 0) | (static_cast<unsigned>(setup.format) << 5));
+                         (setup.stretch ? 16 : 0) |
+                         (fixed ? static_cast<unsigned>(setup.format) << 5 : 0));
+    if (!fixed)
+        return out;
     test::PutU8(out, static_cast<unsigned>(setup.width - 1));
     test::PutU8(out, static_cast<unsigned>(setup.height - 1));
     if (setup.format == ServerFormat::Custom) {
@@ -95,6 +103,8 @@ PixelFormat ServerPixelFormat(const FuzzSetup& setup) {
 }
 
 Bytes ServerHandshake(const FuzzSetup& setup) {
+    if (setup.handshake == HandshakeSource::Input)
+        return {};
     return test::NoAuthHandshake(setup.width, setup.height, ServerPixelFormat(setup), "fuzz");
 }
 

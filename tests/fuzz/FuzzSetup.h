@@ -24,14 +24,26 @@ enum class ServerFormat : std::uint8_t {
     Custom,        // the 16 wire bytes that follow the setup
 };
 
+// Where the server's handshake comes from.
+enum class HandshakeSource : std::uint8_t {
+    Fixed, // version, security type None and ServerInit, built from the setup
+    Input, // the input itself, from the version text on
+};
+
 // How the session of one fuzz input is set up. An input starts with
-//   byte 0: bits 0-2 codec (taken modulo 5), bit 3 the viewer's 8-bit switch, bit 4
-//           stretched display, bits 5-7 the server format;
-//   byte 1: frame width - 1 (6 bits);
-//   byte 2: frame height - 1 (6 bits);
-//   16 bytes of pixel format, for ServerFormat::Custom only;
-// and the rest is what the server sends after its handshake. Missing bytes read as 0.
+//   byte 0: bit 0 set: the input plays the server's handshake as well; the other bits are
+//           ignored;
+//   byte 1: bits 0-2 codec (taken modulo 5), bit 3 the viewer's 8-bit switch, bit 4
+//           stretched display, bits 5-7 the server format (ignored when the input plays the
+//           handshake);
+// and, for the fixed handshake only,
+//   byte 2: frame width - 1 (6 bits);
+//   byte 3: frame height - 1 (6 bits);
+//   16 bytes of pixel format, for ServerFormat::Custom only.
+// The rest is what the server sends: everything, or what follows the fixed handshake.
+// Missing bytes read as 0.
 struct FuzzSetup {
+    HandshakeSource handshake = HandshakeSource::Fixed;
     TVNCCodec codec = vncRAW;
     bool eightBit = false;
     bool stretch = false;
@@ -47,7 +59,8 @@ FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize
 Bytes WriteSetup(const FuzzSetup& setup);
 
 PixelFormat ServerPixelFormat(const FuzzSetup& setup);
-// Version, security type None, ServerInit and the desktop name.
+// The fixed handshake: version, security type None, ServerInit and the desktop name. Empty
+// when the input plays the handshake.
 Bytes ServerHandshake(const FuzzSetup& setup);
 
 } // namespace corvex::viewer::fuzz

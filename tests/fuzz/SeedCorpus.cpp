@@ -1,9 +1,11 @@
 // Writes the inputs of viewer-fuzz: the seed corpus (a few small, well-formed sessions per
-// codec and pixel format) and the hostile sessions that have broken other viewers, which
-// join the regression inputs. Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
+// codec and pixel format, and handshakes that the input plays itself) and the hostile
+// sessions and handshakes that have broken other viewers, which join the regression inputs.
+// Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
 #include "../viewer/SessionHarness.h"
 #include "FuzzSetup.h"
+#include "HandshakeSeeds.h"
 #include "viewer/decoders/DecoderSet.h"
 
 #include <cstdio>
@@ -287,6 +289,19 @@ int main(int argc, char** argv) {
             written &= WriteFile(regressions / ("hostile-" + name + "-" + v.name), input);
         }
     }
+    FuzzSetup playedHandshake;
+    playedHandshake.handshake = fuzz::HandshakeSource::Input;
+    const Bytes header = fuzz::WriteSetup(playedHandshake);
+    const auto writeHandshakes = [&](const std::filesystem::path& folder, const char* prefix,
+                                     const fuzz::NamedStreams& streams) {
+        for (const auto& [name, stream] : streams) {
+            Bytes input = header;
+            PutBytes(input, stream);
+            written &= WriteFile(folder / (prefix + name), input);
+        }
+    };
+    writeHandshakes(corpus, "handshake-", fuzz::HandshakeSessions());
+    writeHandshakes(regressions, "hostile-handshake-", fuzz::HostileHandshakes());
     if (!written) {
         std::fputs("cannot write the inputs\n", stderr);
         return 1;

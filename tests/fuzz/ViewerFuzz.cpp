@@ -1,6 +1,7 @@
-// libFuzzer target: the input chooses a session setup (codec, server pixel format, the
-// viewer's 8-bit switch, frame size) and then plays the server after a fixed handshake. The
-// bytes reach the viewer control through a real loopback connection and its event loop.
+// libFuzzer target: the input chooses a session setup (codec, the viewer's 8-bit switch and,
+// with a fixed handshake, the server pixel format and frame size) and then plays the server,
+// either after that fixed handshake or from its version text on. The bytes reach the viewer
+// control through a real loopback connection and its event loop.
 //
 // One control serves every input, reconnecting each time as a user would; only the
 // Hextile colours carry over from one session to the next. A new control per input would
@@ -23,6 +24,8 @@ struct Fixture {
         viewer.OnConnectClose = [this](TCorvexVNCViewer&) { closed = true; };
         viewer.SetServer("127.0.0.1");
         viewer.SetPort(server.Port());
+        // Answers any VNC authentication challenge; the fuzzed server never checks it.
+        viewer.SetPassword("fuzz");
     }
 
     fuzz::LoopbackServer server;

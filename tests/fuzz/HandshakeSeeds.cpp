@@ -1,0 +1,144 @@
+#include "HandshakeSeeds.h"
+
+#include "../viewer/SessionHarness.h"
+#include "viewer/CorvexVNCViewer.h"
+
+#include <cstdint>
+
+namespace corvex::viewer::fuzz {
+
+namespace {
+
+using test::Bytes;
+using test::PutBytes;
+using test::PutText;
+using test::PutU32;
+
+constexpr int Width = 16;
+constexpr int Height = 8;
+constexpr std::uint32_t SecurityFailed = 0;
+constexpr std::uint32_t SecurityNone = 1;
+constexpr std::uint32_t SecurityVncAuth = 2;
+
+// Version 3.3 and the security type the server chose.
+Bytes Offer(std::uint32_t securityType) {
+    Bytes out = test::ServerVersion("RFB 003.003\n");
+    PutU32(out, securityType);
+    return out;
+}
+
+// A length-prefixed reason.
+void PutReason(Bytes& out, const char* reason) {
+    Bytes text;
+    PutText(text, reason);
+    PutU32(out, static_cast<std::uint32_t>(text.size()));
+    PutBytes(out, text);
+}
+
+// The challenge of VNC authentication and the server's verdict.
+Bytes ChallengeAndResult(std::uint32_t result) {
+    Bytes out = Offer(SecurityVncAuth);
+    for (std::uint8_t i = 0; i < 16; ++i)
+        out.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 37)));
+    PutU32(out, result);
+    return out;
+}
+
+// One Raw rectangle over the top left corner, in the 32-bit format.
+Bytes FirstUpdate() {
+    Bytes out = test::UpdateHeader(1);
+    PutBytes(out, test::RectHeader(0, 0, 2, 2, EncodingRaw));
+    for (std::uint8_t i = 0; i < 2 * 2 * 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(i * 29));
+    return out;
+}
+
+// ServerInit in the 32-bit format announcing a name of nameLength bytes, of which only the
+// given ones follow.
+Bytes ServerInitNaming(int width, int height, std::uint32_t nameLength, const Bytes& name) {
+    Bytes out = test::ServerInit(width, height, test::Format32(), "");
+    out.resize(out.size() - 4);
+    PutU32(out, nameLength);
+    PutBytes(out, name);
+    return out;
+}
+
+Bytes Repeated(char c, std::size_t count) {
+    return Bytes(count, static_cast<std::uint8_t>(c));
+}
+
+} // namespace
+
+NamedStreams HandshakeSessions() {
+    NamedStreams all;
+    Bytes none = Offer(SecurityNone);
+    PutBytes(none, test::ServerInit(Width, Height, test::Format32(), "desk"));
+    PutBytes(none, FirstUpdate());
+    all.emplace_back("none", none);
+
+    Bytes vncAuth = ChallengeAndResult(0);
+    PutBytes(vncAuth, test::ServerInit(Width, Height, test::Format32(), "desk"));
+    PutBytes(vncAuth, FirstUpdate());
+    all.emplace_back("vncauth", vncAuth);
+
+    // A 3.8 server adds a reason to a failed result; a 3.3 viewer closes before reading it.
+    Bytes authFailed = ChallengeAndResult(1);
+    PutReason(authFailed, "Authentication failed");
+    all.emplace_back("vncauth-failed", authFailed);
+
+    // The server goes away halfway through its challenge.
+    Bytes cutShort = Offer(SecurityVncAuth);
+    PutBytes(cutShort, Repeated('c', 7));
+    all.emplace_back("vncauth-cut-short", cutShort);
+
+    Bytes refused = Offer(SecurityFailed);
+    PutReason(refused, "Too many security failures");
+    all.emplace_back("connection-failed", refused);
+
+    Bytes unknownType = Offer(16);
+    PutBytes(unknownType, Repeated('\0', 8));
+    all.emplace_back("unknown-security", unknownType);
+
+    Bytes notVnc;
+    PutText(notVnc, "SSH-2.0-OpenSSH_9.2p1\r\n");
+    all.emplace_back("bad-version", notVnc);
+
+    // Colour-mapped: the viewer asks for 8-bit true colour; the name ends at its zero byte.
+    PixelFormat colourMapped = test::TrueColour(8, 8, 0, 0, 0, 0, 0, 0);
+    colourMapped.trueColour = 0;
+    Bytes mapped = Offer(SecurityNone);
+    PutBytes(mapped,
+             test::ServerInit(Width, Height, colourMapped, std::string("desk\0hidden", 11)));
+    all.emplace_back("colourmapped-name", mapped);
+
+    Bytes longName = Offer(SecurityNone);
+    const Bytes name = Repeated('n', 4000);
+    PutBytes(longName,
+             ServerInitNaming(Width, Height, static_cast<std::uint32_t>(name.size()), name));
+    PutBytes(longName, FirstUpdate());
+    all.emplace_back("long-name", longName);
+    return all;
+}
+
+NamedStreams HostileHandshakes() {
+    NamedStreams all;
+    const auto init = [&](const char* name, int width, int height, std::uint32_t nameLength,
+                          const Bytes& nameBytes) {
+        Bytes out = Offer(SecurityNone);
+        PutBytes(out, ServerInitNaming(width, height, nameLength, nameBytes));
+        PutBytes(out, FirstUpdate());
+        all.emplace_back(name, out);
+    };
+    const Bytes desk = {'d', 'e', 's', 'k'};
+    init("zero-width", 0, Height, 4, desk);
+    init("zero-height", Width, 0, 4, desk);
+    init("frame-just-too-big", 8193, 8192, 4, desk); // one column past the largest frame
+    init("frame-huge", 65535, 65535, 4, desk);
+    init("name-too-long", Width, Height, TCorvexVNCViewer::MaxBufferedMessage + 1,
+         Repeated('n', 64));
+    init("name-length-max", Width, Height, 0xFFFFFFFF, Repeated('n', 64));
+    init("name-cut-short", Width, Height, 1000, Repeated('n', 10));
+    return all;
+}
+
+} // namespace corvex::viewer::fuzz
