@@ -60,8 +60,9 @@ public:
     // they stream in instead of being buffered whole; desktop names longer than this end the
     // session.
     static constexpr std::uint32_t MaxBufferedMessage = ServerMessageReader::MaxBufferedMessage;
-    // Largest frame buffer accepted from ServerInit, in pixels.
-    static constexpr std::uint64_t MaxFramePixels = 8192ull * 8192ull;
+    // Largest frame buffer accepted from ServerInit, in pixels: 4096 x 3072 (4K and 5120 x 2160
+    // fit), so that its 48 MiB keep a whole session under 64 MB whatever the server sends.
+    static constexpr std::uint64_t MaxFramePixels = 4096ull * 3072ull;
 
     explicit TCorvexVNCViewer(ViewerHost& host);
     ~TCorvexVNCViewer() override;

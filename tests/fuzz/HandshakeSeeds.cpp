@@ -132,7 +132,7 @@ NamedStreams HostileHandshakes() {
     const Bytes desk = {'d', 'e', 's', 'k'};
     init("zero-width", 0, Height, 4, desk);
     init("zero-height", Width, 0, 4, desk);
-    init("frame-just-too-big", 8193, 8192, 4, desk); // one column past the largest frame
+    init("frame-just-too-big", 4097, 3072, 4, desk); // one column past the largest frame
     init("frame-huge", 65535, 65535, 4, desk);
     init("name-too-long", Width, Height, TCorvexVNCViewer::MaxBufferedMessage + 1,
          Repeated('n', 64));

@@ -169,6 +169,8 @@ TEST(SessionHostileTest, FrameSizesThatCannotBeShown) {
     };
     for (const Case& c : {Case{0, 768, "Unsupported Frame Buffer Size:0x768"},
                           Case{1024, 0, "Unsupported Frame Buffer Size:1024x0"},
+                          Case{4097, 3072, "Unsupported Frame Buffer Size:4097x3072"},
+                          Case{3072, 4097, "Unsupported Frame Buffer Size:3072x4097"},
                           Case{65535, 65535, "Unsupported Frame Buffer Size:65535x65535"}}) {
         SCOPED_TRACE(c.line);
         ScriptedSession s;
@@ -178,6 +180,16 @@ TEST(SessionHostileTest, FrameSizesThatCannotBeShown) {
         EXPECT_EQ(s.Events(),
                   (Events{"status:Server Support Version:RFB 003.008\n",
                           "status:no authentication is needed", "status:" + c.line, "close"}));
+    }
+}
+
+TEST(SessionHostileTest, TheLargestFramesAreShown) {
+    for (const auto& [width, height] : {std::pair{4096, 3072}, std::pair{5120, 2160}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Running r(width, height);
+        ASSERT_TRUE(r.ok);
+        ASSERT_NE(r.s.viewer.Frame(), nullptr);
+        EXPECT_EQ(r.s.viewer.Frame()->Width(), width);
     }
 }
 

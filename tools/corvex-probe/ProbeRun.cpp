@@ -21,6 +21,13 @@ void PrintMemory(const char* when, const ResidentMemory& memory) {
               << memory.peakKb << " kB\n";
 }
 
+// Printed however the session ended: a hostile server's session ends in a failure.
+void PrintSessionMemory(const ResidentMemory& startUp) {
+    const ResidentMemory end = ReadResidentMemory();
+    PrintMemory("at end", end);
+    std::cerr << "memory beyond start-up: peak " << end.peakKb - startUp.currentKb << " kB\n";
+}
+
 } // namespace
 
 int RunProbe(const ProbeOptions& options, const std::string& password) {
@@ -76,6 +83,8 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
         }
         loop.RunOnce(std::chrono::milliseconds(100));
     }
+    if (options.stats)
+        PrintSessionMemory(startUp);
     if (failure && !done()) {
         std::cerr << "corvex-probe: " << *failure << "\n";
         return 1;
@@ -86,11 +95,6 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
     if (frame == nullptr || !WritePpm(*frame, options.out)) {
         std::cerr << "corvex-probe: cannot write " << options.out << "\n";
         return 1;
-    }
-    if (options.stats) {
-        const ResidentMemory end = ReadResidentMemory();
-        PrintMemory("at end", end);
-        std::cerr << "memory beyond start-up: peak " << end.peakKb - startUp.currentKb << " kB\n";
     }
     viewer.OnConnectClose = nullptr;
     viewer.Disconnect();
