@@ -51,29 +51,35 @@ void TakeArrived(RawConnection& peer) {
 
 // What the loop did while a close ran: timer ticks and tasks posted from them (those may
 // still wait in the loop after the count is gone).
-struct LoopActivity {
+class LoopActivity {
+public:
     LoopActivity() {
-        timer = loop.StartTimer(10ms, [this] {
+        timer_ = loop_.StartTimer(10ms, [this] {
             const auto now = Clock::now();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
+            longestGap_ = std::max(longestGap_, now - lastTick_);
+            lastTick_ = now;
             ++ticks;
-            loop.PostTask([tasks = tasks] { ++*tasks; });
+            loop_.PostTask([tasks = tasks] { ++*tasks; });
             if (onTick)
                 onTick();
         });
     }
-    ~LoopActivity() { loop.StopTimer(timer); }
+    ~LoopActivity() { loop_.StopTimer(timer_); }
     LoopActivity(const LoopActivity&) = delete;
     LoopActivity& operator=(const LoopActivity&) = delete;
 
-    EventLoop& loop = EventLoop::Current();
-    TimerId timer = 0;
+    // The longest time without a tick, up to now.
+    Clock::duration LongestStill() const { return std::max(longestGap_, Clock::now() - lastTick_); }
+
     int ticks = 0;
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration longestGap{};
     const std::shared_ptr<int> tasks = std::make_shared<int>(0);
     std::function<void()> onTick;
+
+private:
+    EventLoop& loop_ = EventLoop::Current();
+    TimerId timer_ = 0;
+    Clock::time_point lastTick_ = Clock::now();
+    Clock::duration longestGap_{};
 };
 
 // A connected socket with the given linger setting whose peer (a small reader) reads nothing
@@ -127,13 +133,14 @@ TEST_P(LingerCloseTest, CloseEndsTheSessionAndTheLoopRunsWhileItWaits) {
     const auto start = Clock::now();
     session.socket->Close();
     const auto took = Clock::now() - start;
+    const auto stillFor = activity.LongestStill();
 
     EXPECT_EQ(session.log.lines,
               (Lines{"ChangeState wsConnected>wsClosed", "SessionClosed 0 in wsClosed"}));
     if (linger.waits) {
         EXPECT_GT(activity.ticks, 0);
         EXPECT_GT(*activity.tasks, 0);
-        EXPECT_LT(activity.longestGap, std::chrono::seconds(linger.seconds))
+        EXPECT_LT(stillFor, std::chrono::seconds(linger.seconds))
             << "the loop stood still for the linger time";
         EXPECT_GE(took, std::chrono::seconds(linger.seconds));
         EXPECT_LT(took, std::chrono::seconds(linger.seconds) + kPatience);
