@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Long enough that only a broken close would reach it.
 constexpr int kLongLinger = 60;
 
-TEST(LingerCloseTest, PeerTakingEverythingEndsTheWaitBeforeTheLingerTime) {
+TEST(LingeringCloseTest, PeerTakingEverythingEndsTheWaitBeforeTheLingerTime) {
     LingeringSession session(wsLingerOn, kLongLinger);
     ASSERT_TRUE(session.connected);
     LoopActivity activity;
@@ -178,7 +178,7 @@ TEST(LingerCloseTest, PeerTakingEverythingEndsTheWaitBeforeTheLingerTime) {
     EXPECT_EQ(DrainToEnd(session.peer), 0);
 }
 
-TEST(LingerCloseTest, DestroyingLeavesTheCloseToTheSystemWithoutRunningTheLoop) {
+TEST(LingeringCloseTest, DestroyingLeavesTheCloseToTheSystemWithoutRunningTheLoop) {
     LingeringSession session(wsLingerOn, kLongLinger);
     ASSERT_TRUE(session.connected);
     LoopActivity activity;
