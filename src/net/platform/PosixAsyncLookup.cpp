@@ -1,18 +1,17 @@
-// Asynchronous host lookups: the resolver runs on a helper thread; the result is written
-// into the caller's buffer on the loop's thread just before the completion is delivered,
-// so a cancelled request never touches the buffer.
+// Asynchronous host lookups: the resolver runs on one of a few helper threads; the result is
+// written into the caller's buffer on the loop's thread just before the completion is
+// delivered, so a cancelled request never touches the buffer.
 
-#include "net/base/DebugLog.h"
+#include "net/platform/PosixAsyncLookup.h"
+
 #include "net/loop/LoopMailbox.h"
 #include "net/platform/PosixErrors.h"
-#include "net/platform/PosixHostRecord.h"
+#include "net/platform/PosixLookupWorkers.h"
 #include "net/platform/PosixProvider.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace corvex::net::posix {
@@ -23,9 +22,12 @@ namespace {
 struct LookupJob {
     bool byAddress = false;
     std::string name;
+    NameResolver resolveName = nullptr;
     std::uint32_t address = 0;
     HostRecord record;
     int error = 0;
+    // Set when the request is cancelled or forgotten: a job still waiting is not resolved.
+    std::atomic<bool> abandoned{false};
 };
 
 struct Outstanding {
@@ -40,12 +42,22 @@ struct Lookups {
     std::mutex mutex;
     std::unordered_map<TLookupHandle, Outstanding> outstanding;
     std::atomic<TLookupHandle> nextHandle{1};
+    std::atomic<NameResolver> resolveName{&ResolveName};
+    LookupWorkers workers{kLookupThreads};
 };
 
-// Never destroyed, like the socket table.
+// Never destroyed, like the socket table: its helper threads may outlive everything else.
 Lookups& Registry() {
     static Lookups* const lookups = new Lookups;
     return *lookups;
+}
+
+void Resolve(LookupJob& job) {
+    if (job.abandoned) {
+        return; // its completion would be dropped
+    }
+    job.error = job.byAddress ? ResolveAddress(job.address, job.record)
+                              : job.resolveName(job.name, job.record);
 }
 
 void Complete(TLookupHandle handle) {
@@ -92,20 +104,30 @@ TLookupHandle Start(TWindow window, std::uint32_t msg, char* buf, int buflen,
         std::lock_guard lock(lookups.mutex);
         lookups.outstanding.emplace(handle, Outstanding{window, msg, buf, buflen, job});
     }
-    try {
-        std::thread([job, mailbox = EventLoop::Current().Mailbox(), handle] {
-            job->error = job->byAddress ? ResolveAddress(job->address, job->record)
-                                        : ResolveName(job->name, job->record);
+    const bool queued = lookups.workers.Run(
+        [job = std::move(job), mailbox = EventLoop::Current().Mailbox(), handle] {
+            Resolve(*job);
             mailbox->PostTask([handle] { Complete(handle); });
-        }).detach();
-    } catch (const std::system_error& e) {
-        DebugLogDiscard("posix lookup, starting the helper thread", e.what());
+        });
+    if (!queued) {
         std::lock_guard lock(lookups.mutex);
         lookups.outstanding.erase(handle);
         Fail(WSAENOBUFS);
         return 0;
     }
     return handle;
+}
+
+// Forgets the request; false when it was not outstanding.
+bool Abandon(Lookups& lookups, TLookupHandle handle) {
+    std::lock_guard lock(lookups.mutex);
+    const auto found = lookups.outstanding.find(handle);
+    if (found == lookups.outstanding.end()) {
+        return false;
+    }
+    found->second.job->abandoned = true;
+    lookups.outstanding.erase(found);
+    return true;
 }
 
 } // namespace
@@ -121,6 +143,7 @@ TLookupHandle WSAAsyncGetHostByName(TWindow window, std::uint32_t msg, const cha
     }
     auto job = std::make_shared<LookupJob>();
     job->name = name;
+    job->resolveName = Registry().resolveName;
     return Start(window, msg, buf, buflen, std::move(job));
 }
 
@@ -147,15 +170,20 @@ int WSACancelAsyncRequest(TLookupHandle request) {
     if (!CheckStarted()) {
         return SOCKET_ERROR;
     }
-    Lookups& lookups = Registry();
-    std::lock_guard lock(lookups.mutex);
-    return lookups.outstanding.erase(request) != 0 ? 0 : Fail(WSAEINVAL);
+    return Abandon(Registry(), request) ? 0 : Fail(WSAEINVAL);
 }
 
 void ForgetAllLookups() {
     Lookups& lookups = Registry();
     std::lock_guard lock(lookups.mutex);
+    for (auto& entry : lookups.outstanding) {
+        entry.second.job->abandoned = true;
+    }
     lookups.outstanding.clear();
+}
+
+NameResolver ReplaceNameResolver(NameResolver resolver) {
+    return Registry().resolveName.exchange(resolver);
 }
 
 } // namespace corvex::net::posix

@@ -1,6 +1,7 @@
 // Creating, connecting, binding, listening, accepting and closing sockets.
 
 #include "net/platform/PosixErrors.h"
+#include "net/platform/PosixLinger.h"
 #include "net/platform/PosixNotifier.h"
 #include "net/platform/PosixProvider.h"
 #include "net/platform/PosixSockAddr.h"
@@ -50,11 +51,18 @@ int closesocket(TSocket s) {
     if (!CheckStarted()) {
         return SOCKET_ERROR;
     }
+    // A blocking socket waits in the system's close, as the socket library's does.
+    if (const auto socket = FindSocket(s); socket && socket->nonBlocking && LingerRuns(*socket)) {
+        return Fail(WSAEWOULDBLOCK);
+    }
     const auto closing = RemoveSocket(s);
     if (!closing) {
         return Fail(WSAENOTSOCK);
     }
     Detach(*closing);
+    if (closing->nonBlocking) {
+        EndLinger(*closing);
+    }
     closing->fd.reset();
     return 0;
 }
@@ -204,6 +212,7 @@ int shutdown(TSocket s, int how) {
     }
     if (how != SD_RECEIVE) {
         socket->sendShutdown = true;
+        Reevaluate(*socket);
     }
     return 0;
 }

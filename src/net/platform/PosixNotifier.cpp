@@ -35,6 +35,11 @@ void Post(PosixSocket& socket, int event, int error) {
                                  static_cast<std::intptr_t>(packed), 0});
 }
 
+// A socket whose sending side is shut down cannot send: it is never reported writable.
+bool WriteDue(const PosixSocket& socket) {
+    return socket.writeArmed && Selected(socket, FD_WRITE) && !socket.sendShutdown;
+}
+
 bool HasData(const PosixSocket& socket) {
     return socket.IsStream() ? socket.input.Size() > 0 : ReadyNow(socket.fd.get(), POLLIN);
 }
@@ -86,7 +91,7 @@ std::uint32_t Interest(const PosixSocket& socket) {
     } else if (Selected(socket, FD_READ) && !socket.readPending && !socket.readQueued) {
         want |= EPOLLIN;
     }
-    if (socket.writeArmed && Selected(socket, FD_WRITE)) {
+    if (WriteDue(socket)) {
         want |= EPOLLOUT;
     }
     return want;
@@ -116,8 +121,7 @@ void Watch(PosixSocket& socket, std::uint32_t want) {
 }
 
 void HandleReadiness(PosixSocket& socket, std::uint32_t ready) {
-    if (socket.writeArmed && Selected(socket, FD_WRITE) && !socket.connecting &&
-        (ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) != 0) {
+    if (WriteDue(socket) && !socket.connecting && (ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) != 0) {
         socket.writeArmed = false;
         Post(socket, FD_WRITE, 0);
     }

@@ -6,8 +6,10 @@
 #include "net/platform/PosixReadBuffer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <vector>
 
@@ -56,6 +58,9 @@ struct PosixSocket {
     bool acceptPending = false; // FD_ACCEPT posted, not yet re-enabled by accept
     bool writeArmed = false;    // FD_WRITE due once the socket is writable
     bool closeSignalled = false;
+
+    // When a close refused for the linger time stops waiting for the peer.
+    std::optional<std::chrono::steady_clock::time_point> lingerEnd;
 };
 
 // The table of live sockets. Handles are never reused, so a notification still queued for

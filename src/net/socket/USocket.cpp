@@ -251,7 +251,12 @@ void TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
             break;
         lastError_ = ws::WSAGetLastError();
         if (lastError_ == WSAEWOULDBLOCK) {
-            PumpMessages();
+            // No handler may run on a socket being destroyed: the system finishes in the
+            // background instead.
+            if (destroying_ && StopLingering(socket))
+                continue;
+            // The platform waits for the peer (the linger time); the loop goes on meanwhile.
+            PumpOnce(true);
             if (alive.expired() || socketHandle_ != socket)
                 return;
             continue;
@@ -277,6 +282,12 @@ void TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
     } catch (...) {
         DebugLogCurrentException("TCustomUSocket::TerminateSession, ResetDefaults");
     }
+}
+
+bool TCustomUSocket::StopLingering(TSocket socket) {
+    const Linger off{};
+    return ws::setsockopt(socket, SOL_SOCKET_, SO_LINGER_, reinterpret_cast<const char*>(&off),
+                          sizeof off) != SOCKET_ERROR;
 }
 
 void TCustomUSocket::Close() {

@@ -318,6 +318,8 @@ private:
     bool BoundSockAddr(SockAddrIn& local);
     void ReleaseHandleQuietly();
     void PumpOnce(bool wait);
+    // Turns the linger option off without reporting; false when the platform refuses.
+    static bool StopLingering(TSocket socket);
 
     void* owner_ = nullptr;
     EventLoop& loop_;
