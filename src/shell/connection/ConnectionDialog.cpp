@@ -105,6 +105,7 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     setTabOrder(bitBtn2_, bitBtn3_);
 
     connect(bitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(&connectTimer_, &QTimer::timeout, this, [this] { ConnectTimedOut(); });
     connect(bitBtn2_, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(bitBtn3_, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
@@ -153,6 +154,10 @@ void TForm1::BitBtn1Click() {
                      QStringLiteral("Host addr can't been blank!"), MessageIcon::None});
         return;
     }
+    // One attempt at a time: a new one replaces the one running.
+    if (Connecting()) {
+        StopConnecting();
+    }
     listBox1_->clear();
 
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
@@ -169,10 +174,17 @@ void TForm1::BitBtn1Click() {
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
+    StartAttempt(*window,
+                 edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));
     control.Connect();
 }
 
+// While an attempt runs, "C&ancel" stops it; otherwise it ends the program.
 void TForm1::BitBtn2Click() {
+    if (Connecting()) {
+        StopConnecting();
+        return;
+    }
     close();
 }
 

@@ -239,6 +239,7 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
 
 TEST(ConnectionDialogTest, ServerClosingTheSessionBringsTheDialogBack) {
     ConnectedSession session(64, 48, "short");
+    RecordedMessages messages;
     ASSERT_TRUE(session.Shown());
     session.server.Disconnect();
     EXPECT_TRUE(WaitUntil([&] { return session.window.isNull(); }));
