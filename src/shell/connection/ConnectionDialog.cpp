@@ -4,7 +4,7 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionFields.h"
-#include "shell/connection/StatusLineDelegate.h"
+#include "shell/connection/StatusList.h"
 #include "shell/options/OptionsDialog.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
@@ -28,7 +28,6 @@ namespace {
 // where its font needs more.
 constexpr QSize EditSize(121, 23);
 constexpr QSize ButtonSize(75, 25);
-constexpr QSize StatusListSize(287, 89);
 
 QLabel* Label(const char* caption, QWidget* parent) {
     return new QLabel(QString::fromLatin1(caption), parent);
@@ -62,9 +61,7 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     edit3_->setStyleSheet(QStringLiteral("lineedit-password-character: 35")); // '#'
     bitBtn1_ = Button("&Connect", this);
     bitBtn1_->setDefault(true);
-    listBox1_ = new QListWidget(this);
-    listBox1_->setMinimumSize(StatusListSize);
-    listBox1_->setItemDelegate(new StatusLineDelegate(listBox1_));
+    listBox1_ = new StatusList(this);
     bitBtn2_ = Button("C&ancel", this);
     bitBtn3_ = Button("&Options", this);
 

@@ -147,6 +147,9 @@ TEST_P(CaptionsFitTest, ConnectionDialog) {
     ExpectCaptionsFit(form);
     EXPECT_EQ(form.minimumSize(), form.maximumSize()); // still a fixed frame
     EXPECT_EQ(form.size(), form.minimumSize());
+    // No taller than the controls need: the frame grows with the font, not beyond.
+    EXPECT_LE(form.ListBox1()->height(),
+              std::max(89, 6 * (QFontMetrics(form.ListBox1()->font()).height() + 4)));
 }
 
 TEST_P(CaptionsFitTest, OptionsDialog) {
@@ -178,6 +181,9 @@ TEST_P(CaptionsFitTest, EveryStatusLineIsOneTextRowHigh) {
         EXPECT_LT(row.height(), metrics.height() + metrics.lineSpacing()) << i;
         EXPECT_EQ(row.height(), list.visualItemRect(list.item(0)).height()) << i;
     }
+    // The list shows several rows at once, as it does at the described size, even with a
+    // horizontal scroll bar for the long lines.
+    EXPECT_GE(list.viewport()->height(), 4 * list.visualItemRect(list.item(0)).height());
 }
 
 const FontCase Fonts[] = {
