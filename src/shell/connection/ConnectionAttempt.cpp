@@ -5,11 +5,11 @@
 #include <QCoreApplication>
 
 namespace corvex::shell {
+
 void TForm1::StartAttempt(TViewer_F& window, const QString& target) {
     attempt_ = &window;
     attemptTarget_ = target;
     AddStatus(QStringLiteral("Connecting to ") + target);
-    connectTimer_.setSingleShot(true);
     connectTimer_.start(connectTimeout_);
 }
 

@@ -102,6 +102,7 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     setTabOrder(bitBtn2_, bitBtn3_);
 
     connect(bitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] { ConnectTimedOut(); });
     connect(bitBtn2_, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(bitBtn3_, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
