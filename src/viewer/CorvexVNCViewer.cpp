@@ -6,6 +6,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace corvex::viewer {
 
@@ -66,7 +67,13 @@ void TCorvexVNCViewer::Connect() {
 }
 
 void TCorvexVNCViewer::Disconnect() {
+    CloseSocket();
+}
+
+void TCorvexVNCViewer::CloseSocket() {
+    const bool nested = std::exchange(closing_, true);
     socket_->Close();
+    closing_ = nested;
 }
 
 void TCorvexVNCViewer::SocketDnsLookupDone(std::uint16_t error) {
@@ -85,11 +92,15 @@ void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
         DoConnectError("Connect Error!Error Number:" + std::to_string(error));
         return;
     }
+    socketOpen_ = true;
     sessionState_ = vsProtocolVersion;
 }
 
-void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t) {
+void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     ++closeCount_;
+    closedByServer_ = socketOpen_ && !closing_;
+    closeError_ = error;
+    socketOpen_ = false;
     if (OnConnectClose)
         OnConnectClose(*this);
     sessionState_ = vsProtocolVersion;
@@ -138,7 +149,7 @@ bool TCorvexVNCViewer::SendStr(const std::string& text) {
 
 bool TCorvexVNCViewer::Abandon(const std::string& reason) {
     if (DoStatus(reason))
-        socket_->Close();
+        CloseSocket();
     return false;
 }
 

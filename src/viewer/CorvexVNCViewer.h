@@ -123,6 +123,11 @@ public:
     // pixel format changed and every pixel must come again in the new one.
     void RequestFullUpdate();
     bool SessionRunning() const { return sessionState_ == vsRunning; }
+    // How the last session ended, as OnConnectClose finds it: true when the socket reported
+    // the connection closed without this control having closed it (the server ended it or
+    // the connection broke), with the socket's error code then (0: an orderly close).
+    bool ClosedByServer() const { return closedByServer_; }
+    std::uint16_t CloseError() const { return closeError_; }
 
     // Display: the paint handler, resize notification and panning.
     ViewDisplay& Display() { return display_; }
@@ -228,6 +233,8 @@ private:
                 event(*this, args...);
         });
     }
+    // Closes the connection on this side.
+    void CloseSocket();
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
     bool SendClientInit();
@@ -269,6 +276,10 @@ private:
     bool fullUpdateWanted_ = false;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far
+    bool socketOpen_ = false;      // connected, and not yet reported closed
+    bool closing_ = false;         // inside CloseSocket()
+    bool closedByServer_ = false;
+    std::uint16_t closeError_ = 0;
 
     // Input forwarding state (kept by CorvexVNCViewerInput.cpp).
     std::string lastClipboardText_;          // the text last sent to the server

@@ -109,7 +109,7 @@ bool TCorvexVNCViewer::ReadSecurityResult() {
         return false;
     if (result != 0) {
         if (DoStatus("Logon Fail!") && Raise(OnAuthFail))
-            socket_->Close();
+            CloseSocket();
         return false;
     }
     if (!DoStatus("Logon Success!") || !SendClientInit())

@@ -154,6 +154,18 @@ protected:
         return 0;
     }
 
+    // How many visible windows of the viewer's display have exactly this name.
+    int WindowsNamed(const std::string& name) {
+        const std::optional<std::string> ids =
+            Local({"xdotool", "search", "--onlyvisible", "--name", "."});
+        std::istringstream list(ids.value_or(""));
+        int count = 0;
+        for (unsigned long id = 0; list >> id;) {
+            count += Local({"xdotool", "getwindowname", std::to_string(id)}) == name + "\n";
+        }
+        return count;
+    }
+
     std::string ServerWindows(const std::string& name) {
         return RunOn(server_->DisplayName(), {"xdotool", "search", "--name", name}, dir_)
             .value_or("");
@@ -291,6 +303,18 @@ TEST_F(ShellE2ETest, ClipboardTextArrivesOnTheOtherSide) {
 
     CopyOn(server_->DisplayName(), "copied-on-the-server");
     EXPECT_TRUE(Eventually([&] { return ClipboardOn(local_.Name()) == "copied-on-the-server"; }));
+}
+
+TEST_F(ShellE2ETest, ServerDroppingTheViewerIsTold) {
+    if (!OnPath("xrandr")) {
+        GTEST_SKIP() << "xrandr is not installed (scripts/setup.sh installs it)";
+    }
+    // Xvnc drops a client that cannot follow desktop size changes when its desktop is
+    // resized; it just closes the connection.
+    ASSERT_TRUE(RunOn(server_->DisplayName(), {"xrandr", "--fb", "800x600"}, dir_));
+    EXPECT_TRUE(Eventually([&] { return Window(desktopName_) == 0; })) << ViewerLog();
+    // The dialog comes back with a message box over it, both titled with the program's name.
+    EXPECT_TRUE(Eventually([&] { return WindowsNamed("Corvex VNC Viewer") == 2; })) << ViewerLog();
 }
 
 TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramCleanly) {

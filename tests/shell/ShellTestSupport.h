@@ -47,10 +47,12 @@ inline void TypeInto(QLineEdit& edit, const QString& text) {
 }
 
 // A loopback port that accepts connections and never says a word: sessions to it stay in
-// the handshake, so a test can drive the dialog's handlers undisturbed.
+// the handshake, so a test can drive the dialog's handlers undisturbed. A full one never
+// even accepts: its queue is taken, so connects to it go unanswered.
 class SilentListener {
 public:
-    SilentListener();
+    enum class Queue { Open, Full };
+    explicit SilentListener(Queue queue = Queue::Open);
     ~SilentListener();
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
@@ -58,6 +60,7 @@ public:
 
 private:
     int fd_ = -1;
+    int filler_ = -1; // the connection that fills a full queue
     int port_ = 0;
 };
 

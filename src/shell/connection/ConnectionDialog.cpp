@@ -4,6 +4,7 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/connection/StatusList.h"
 #include "shell/options/OptionsDialog.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
@@ -11,33 +12,36 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace corvex::shell {
 namespace {
 
-constexpr int StatusLineHeight = 15;
+// The sizes of the dialog's description: every control is at least this large, and larger
+// where its font needs more.
+constexpr QSize EditSize(121, 23);
+constexpr QSize ButtonSize(75, 25);
 
-QLabel* Label(const char* caption, QWidget* parent, const QRect& bounds) {
-    auto* label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setGeometry(bounds);
-    return label;
+QLabel* Label(const char* caption, QWidget* parent) {
+    return new QLabel(QString::fromLatin1(caption), parent);
 }
 
-QLineEdit* Edit(const QString& text, QWidget* parent, const QRect& bounds) {
+QLineEdit* Edit(const QString& text, QWidget* parent) {
     auto* edit = new QLineEdit(text, parent);
-    edit->setGeometry(bounds);
+    edit->setMinimumSize(EditSize);
     return edit;
 }
 
-QPushButton* Button(const char* caption, QWidget* parent, const QRect& bounds) {
+QPushButton* Button(const char* caption, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setGeometry(bounds);
+    button->setMinimumSize(ButtonSize);
     return button;
 }
 
@@ -46,22 +50,49 @@ QPushButton* Button(const char* caption, QWidget* parent, const QRect& bounds) {
 TForm1::TForm1(TOption_F& options) : options_(options) {
     setWindowTitle(QLatin1String(ApplicationTitle));
     SetFormFont(*this, "Arial", 12);
-    setFixedSize(322, 216);
 
-    label1_ = Label("Host Addr:", this, {16, 8, 57, 15});
-    edit1_ = Edit(QString(), this, {78, 7, 121, 23});
-    label2_ = Label("Host Port:", this, {16, 40, 54, 15});
-    edit2_ = Edit(QStringLiteral("5900"), this, {78, 39, 121, 23});
-    label3_ = Label("Password:", this, {16, 72, 59, 15});
-    edit3_ = Edit(QString(), this, {78, 71, 121, 23});
+    label1_ = Label("Host Addr:", this);
+    edit1_ = Edit(QString(), this);
+    label2_ = Label("Host Port:", this);
+    edit2_ = Edit(QStringLiteral("5900"), this);
+    label3_ = Label("Password:", this);
+    edit3_ = Edit(QString(), this);
     edit3_->setEchoMode(QLineEdit::Password);
     edit3_->setStyleSheet(QStringLiteral("lineedit-password-character: 35")); // '#'
-    bitBtn1_ = Button("&Connect", this, {218, 6, 75, 25});
+    bitBtn1_ = Button("&Connect", this);
     bitBtn1_->setDefault(true);
-    listBox1_ = new QListWidget(this);
-    listBox1_->setGeometry(16, 105, 287, 89);
-    bitBtn2_ = Button("C&ancel", this, {218, 38, 75, 25});
-    bitBtn3_ = Button("&Options", this, {218, 70, 75, 25});
+    listBox1_ = new StatusList(this);
+    bitBtn2_ = Button("C&ancel", this);
+    bitBtn3_ = Button("&Options", this);
+
+    // Three rows of caption, field and button above the status list, which reaches a little
+    // past the buttons; the frame keeps the size the layout needs for the font in use.
+    auto* rows = new QGridLayout;
+    rows->setHorizontalSpacing(5);
+    rows->setVerticalSpacing(7);
+    constexpr int ButtonColumn = 3;
+    rows->setColumnMinimumWidth(ButtonColumn - 1, 9);                   // a gap before the buttons
+    rows->setColumnMinimumWidth(ButtonColumn, ButtonSize.width() + 10); // and after them
+    rows->setColumnStretch(1, 1);
+    const struct {
+        QLabel* caption;
+        QLineEdit* field;
+        QPushButton* button;
+    } fields[] = {
+        {label1_, edit1_, bitBtn1_}, {label2_, edit2_, bitBtn2_}, {label3_, edit3_, bitBtn3_}};
+    int row = 0;
+    for (const auto& [caption, field, button] : fields) {
+        rows->addWidget(caption, row, 0);
+        rows->addWidget(field, row, 1);
+        rows->addWidget(button, row, ButtonColumn, Qt::AlignLeft);
+        ++row;
+    }
+    auto* form = new QVBoxLayout(this);
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    form->setContentsMargins(16, 6, 19, 22);
+    form->setSpacing(10);
+    form->addLayout(rows);
+    form->addWidget(listBox1_);
 
     setTabOrder(edit1_, edit2_);
     setTabOrder(edit2_, edit3_);
@@ -71,6 +102,8 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     setTabOrder(bitBtn2_, bitBtn3_);
 
     connect(bitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, [this] { ConnectTimedOut(); });
     connect(bitBtn2_, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(bitBtn3_, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
@@ -109,8 +142,7 @@ std::vector<TViewer_F*> TForm1::ViewerWindows() const {
 }
 
 void TForm1::AddStatus(const QString& text) {
-    auto* line = new QListWidgetItem(text, listBox1_);
-    line->setSizeHint(QSize(line->sizeHint().width(), StatusLineHeight));
+    listBox1_->addItem(text);
     listBox1_->setCurrentRow(listBox1_->count() - 1);
 }
 
@@ -119,6 +151,10 @@ void TForm1::BitBtn1Click() {
         ShowMessage({this, QCoreApplication::applicationName(),
                      QStringLiteral("Host addr can't been blank!"), MessageIcon::None});
         return;
+    }
+    // One attempt at a time: a new one replaces the one running.
+    if (Connecting()) {
+        StopConnecting();
     }
     listBox1_->clear();
 
@@ -136,10 +172,17 @@ void TForm1::BitBtn1Click() {
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
+    StartAttempt(*window,
+                 edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));
     control.Connect();
 }
 
+// While an attempt runs, "C&ancel" stops it; otherwise it ends the program.
 void TForm1::BitBtn2Click() {
+    if (Connecting()) {
+        StopConnecting();
+        return;
+    }
     close();
 }
 

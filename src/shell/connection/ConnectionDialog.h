@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +52,16 @@ public:
 
     void AddStatus(const QString& text);
 
+    // A connection attempt runs from "&Connect" until its session is up or the attempt has
+    // failed. Meanwhile "C&ancel" stops it (instead of ending the program), a further
+    // "&Connect" replaces it, and it is given up after the connect timeout.
+    static constexpr std::chrono::milliseconds DefaultConnectTimeout{15000};
+    std::chrono::milliseconds ConnectTimeout() const { return connectTimeout_; }
+    void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    bool Connecting() const { return !attempt_.isNull(); }
+    // Ends the running attempt at the user's request.
+    void StopConnecting();
+
     // The window menu: entries with identifiers 10 to 18, one per item of PopupMenu1.
     QMenu& SystemMenu() { return systemMenu_; }
     void ShowSystemMenu(QPoint globalPos);
@@ -87,6 +99,11 @@ private:
     void CreateMenu();
     void FormCreate();
     void WireEvents(TViewer_F& window);
+    void StartAttempt(TViewer_F& window, const QString& target);
+    void EndAttempt();
+    void ConnectTimedOut();
+    // Closes a viewer window (null: none); an attempt in it ends.
+    void CloseViewerWindow(TViewer_F* window);
     // The window, among those this dialog created, whose control this is; null once it is
     // gone.
     TViewer_F* HostWindow(const viewer::TCorvexVNCViewer& control) const;
@@ -107,6 +124,10 @@ private:
     QMenu systemMenu_;
     QPointer<TViewer_F> viewerWindow_;
     std::vector<QPointer<TViewer_F>> windows_;
+    QPointer<TViewer_F> attempt_; // the window of the running attempt
+    QString attemptTarget_;       // "host:port" of the running attempt
+    std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
+    QTimer connectTimer_;
 };
 
 } // namespace corvex::shell

@@ -1,6 +1,7 @@
 #include "shell/common/MessageBox.h"
 #include "shell/common/TextConversion.h"
 #include "shell/connection/ConnectionDialog.h"
+#include "shell/connection/ConnectionFields.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
@@ -10,15 +11,6 @@
 #include <algorithm>
 
 namespace corvex::shell {
-namespace {
-
-void CloseWindow(TViewer_F* window) {
-    if (window != nullptr) {
-        window->close();
-    }
-}
-
-} // namespace
 
 TViewer_F* TForm1::HostWindow(const viewer::TCorvexVNCViewer& control) const {
     const auto hosting = std::find_if(windows_.begin(), windows_.end(),
@@ -56,7 +48,7 @@ void TForm1::VNCViewerStatus(viewer::TCorvexVNCViewer&, const std::string& text)
 
 void TForm1::VNCViewerConnectError(viewer::TCorvexVNCViewer& sender, const std::string& text) {
     AddStatus(FromServerText(text));
-    CloseWindow(HostWindow(sender));
+    CloseViewerWindow(HostWindow(sender));
 }
 
 // The modal message runs from Qt's own loop, after the control's socket event has returned.
@@ -64,18 +56,29 @@ void TForm1::VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender) {
     QTimer::singleShot(0, this, [this, window = QPointer<TViewer_F>(HostWindow(sender))] {
         ShowMessage({this, QCoreApplication::applicationName(), QStringLiteral("Auth fail!"),
                      MessageIcon::None});
-        if (window) {
-            window->close();
-        }
+        CloseViewerWindow(window);
     });
 }
 
+// A close the server made is told in a line and a message; one the user asked for is not.
 void TForm1::VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender) {
-    CloseWindow(HostWindow(sender));
+    const bool byServer = sender.ClosedByServer();
+    const std::uint16_t error = sender.CloseError();
+    CloseViewerWindow(HostWindow(sender));
     show();
+    if (byServer) {
+        const QString text = ServerClosedText(error);
+        AddStatus(text);
+        QTimer::singleShot(0, this, [this, text] {
+            ShowMessage({this, QCoreApplication::applicationName(), text, MessageIcon::None});
+        });
+    }
 }
 
 void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer&) {
+    if (viewerWindow_ == attempt_) {
+        EndAttempt();
+    }
     if (viewerWindow_) {
         hide();
         viewerWindow_->show();

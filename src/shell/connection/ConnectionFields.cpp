@@ -1,5 +1,7 @@
 #include "shell/connection/ConnectionFields.h"
 
+#include "net/socket/USocket.h"
+
 namespace corvex::shell {
 
 int PortFromText(const QString& text) {
@@ -14,6 +16,15 @@ QString ConnectionInfoText(const QString& caption, const QString& server, int po
            server + QLatin1Char(':') + QString::number(port) +
            QStringLiteral("\r\nDesktop geometry:") + QString::number(width) +
            QStringLiteral(" x ") + QString::number(height);
+}
+
+QString ServerClosedText(std::uint16_t error) {
+    QString text = QStringLiteral("The server closed the connection");
+    if (error != 0) {
+        text += QStringLiteral(" (") + QString::fromStdString(net::SocketErrorDesc(error)) +
+                QLatin1Char(')');
+    }
+    return text;
 }
 
 } // namespace corvex::shell

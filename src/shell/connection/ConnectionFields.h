@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace corvex::shell {
 
@@ -10,5 +11,9 @@ int PortFromText(const QString& text);
 // The text of "Connection &Info": three lines separated by CR LF.
 QString ConnectionInfoText(const QString& caption, const QString& server, int port, int width,
                            int height);
+
+// The line and message shown when the server ends a session; a socket error code other
+// than 0 adds what it means.
+QString ServerClosedText(std::uint16_t error);
 
 } // namespace corvex::shell

@@ -7,20 +7,37 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace corvex::shell {
 namespace {
 
-QCheckBox* CheckBox(const char* caption, QGroupBox* parent, int left, int top, int width) {
-    auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
-    box->setGeometry(left, top, width, 17);
+// The sizes of the dialog's description: every box and button is at least this large, and
+// larger where its font needs more.
+constexpr QSize FormatBoxSize(193, 191);
+constexpr QSize EncodingSize(161, 121);
+constexpr QSize ChoiceBoxSize(220, 95);
+constexpr QSize ButtonSize(75, 25);
+
+// A group box holding a column of check boxes.
+QGroupBox* GroupBox(const char* caption, QWidget* parent, QSize minimum) {
+    auto* box = new QGroupBox(QString::fromLatin1(caption), parent);
+    box->setMinimumSize(minimum);
+    new QVBoxLayout(box);
     return box;
 }
 
-QGroupBox* GroupBox(const char* caption, QWidget* parent, const QRect& bounds) {
-    auto* box = new QGroupBox(QString::fromLatin1(caption), parent);
-    box->setGeometry(bounds);
+QCheckBox* CheckBox(const char* caption, QGroupBox* parent) {
+    auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
+    parent->layout()->addWidget(box);
     return box;
+}
+
+QPushButton* Button(QStyle::StandardPixmap glyph, const char* caption, QDialog* parent) {
+    auto* button =
+        new QPushButton(parent->style()->standardIcon(glyph), QString::fromLatin1(caption), parent);
+    button->setMinimumSize(ButtonSize);
+    return button;
 }
 
 } // namespace
@@ -28,37 +45,57 @@ QGroupBox* GroupBox(const char* caption, QWidget* parent, const QRect& bounds) {
 TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Options"));
     SetFormFont(*this, "Arial", 12);
-    setFixedSize(445, 251);
 
-    groupBox1_ = GroupBox("Format and Encoding", this, {10, 8, 193, 191});
+    groupBox1_ = GroupBox("Format and Encoding", this, FormatBoxSize);
     rgEncoding_ =
         new TRadioGroup(QStringLiteral("Encoding"),
                         {QStringLiteral("Hextile"), QStringLiteral("CoRRE"), QStringLiteral("RRE"),
                          QStringLiteral("Copyrect"), QStringLiteral("RAW")},
                         groupBox1_);
-    rgEncoding_->setGeometry(15, 18, 161, 121);
+    rgEncoding_->setMinimumSize(EncodingSize);
     rgEncoding_->SetItemIndex(0);
-    chkBitColor_ = CheckBox("Use 8-Bit Color", groupBox1_, 16, 154, 129);
+    groupBox1_->layout()->addWidget(rgEncoding_);
+    chkBitColor_ = CheckBox("Use 8-Bit Color", groupBox1_);
+    static_cast<QVBoxLayout*>(groupBox1_->layout())->addStretch();
 
-    groupBox2_ = GroupBox("Display", this, {214, 9, 219, 95});
-    chkViewOnly_ = CheckBox("View Only(Inputs Ignored)", groupBox2_, 13, 20, 193);
-    chkFullScreen_ = CheckBox("Full-Screen Mode", groupBox2_, 13, 43, 193);
-    chkStretch_ = CheckBox("Stretch", groupBox2_, 13, 67, 193);
+    groupBox2_ = GroupBox("Display", this, ChoiceBoxSize);
+    chkViewOnly_ = CheckBox("View Only(Inputs Ignored)", groupBox2_);
+    chkFullScreen_ = CheckBox("Full-Screen Mode", groupBox2_);
+    chkStretch_ = CheckBox("Stretch", groupBox2_);
 
-    groupBox3_ = GroupBox("Misc", this, {214, 105, 220, 95});
-    chkShared_ = CheckBox("Shared(Don't Disconnect others)", groupBox3_, 13, 20, 203);
-    chkBell_ = CheckBox("Deiconify On Bell", groupBox3_, 13, 43, 203);
-    chkClipboard_ = CheckBox("Disable Clipboard Transfer", groupBox3_, 13, 67, 203);
+    groupBox3_ = GroupBox("Misc", this, ChoiceBoxSize);
+    chkShared_ = CheckBox("Shared(Don't Disconnect others)", groupBox3_);
+    chkBell_ = CheckBox("Deiconify On Bell", groupBox3_);
+    chkClipboard_ = CheckBox("Disable Clipboard Transfer", groupBox3_);
 
-    bitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
-    bitBtn1_->setGeometry(145, 216, 75, 25);
+    bitBtn1_ = Button(QStyle::SP_DialogOkButton, "OK", this);
     bitBtn1_->setDefault(true);
     connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
-    bitBtn2_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                               QStringLiteral("Cancel"), this);
-    bitBtn2_->setGeometry(225, 216, 75, 25);
+    bitBtn2_ = Button(QStyle::SP_DialogCancelButton, "Cancel", this);
     connect(bitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The format box on the left, display and misc stacked on the right, the two buttons
+    // centred below; the frame keeps the size the layout needs for the font in use.
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(1);
+    rightColumn->addWidget(groupBox2_);
+    rightColumn->addWidget(groupBox3_);
+    auto* boxes = new QHBoxLayout;
+    boxes->setSpacing(11);
+    boxes->addWidget(groupBox1_);
+    boxes->addLayout(rightColumn);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(5);
+    buttons->addStretch();
+    buttons->addWidget(bitBtn1_);
+    buttons->addWidget(bitBtn2_);
+    buttons->addStretch();
+    auto* form = new QVBoxLayout(this);
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    form->setContentsMargins(10, 8, 11, 10);
+    form->setSpacing(17);
+    form->addLayout(boxes);
+    form->addLayout(buttons);
 }
 
 } // namespace corvex::shell

@@ -20,30 +20,32 @@ QStringList StatusLines(const TForm1& form) {
 TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, WaitMilliseconds));
     EXPECT_EQ(form.windowTitle(), "Corvex VNC Viewer");
-    EXPECT_EQ(form.size(), QSize(322, 216));
+    // The described sizes are the least the frame and its controls take; the font in use
+    // may need more.
+    EXPECT_GE(form.width(), 322);
+    EXPECT_GE(form.height(), 216);
     EXPECT_EQ(form.minimumSize(), form.maximumSize()); // fixed frame
     EXPECT_EQ(form.font().family(), "Arial");
     EXPECT_EQ(form.font().pixelSize(), 12);
 
     const struct {
         QWidget* widget;
-        QRect bounds;
+        QSize size; // empty: as large as its caption
         QString text;
     } components[] = {
-        {form.Label1(), {16, 8, 57, 15}, "Host Addr:"},
-        {form.Label2(), {16, 40, 54, 15}, "Host Port:"},
-        {form.Label3(), {16, 72, 59, 15}, "Password:"},
-        {form.Edit1(), {78, 7, 121, 23}, ""},
-        {form.Edit2(), {78, 39, 121, 23}, "5900"},
-        {form.Edit3(), {78, 71, 121, 23}, ""},
-        {form.BitBtn1(), {218, 6, 75, 25}, "&Connect"},
-        {form.BitBtn2(), {218, 38, 75, 25}, "C&ancel"},
-        {form.BitBtn3(), {218, 70, 75, 25}, "&Options"},
-        {form.ListBox1(), {16, 105, 287, 89}, ""},
+        {form.Label1(), {}, "Host Addr:"},      {form.Label2(), {}, "Host Port:"},
+        {form.Label3(), {}, "Password:"},       {form.Edit1(), {121, 23}, ""},
+        {form.Edit2(), {121, 23}, "5900"},      {form.Edit3(), {121, 23}, ""},
+        {form.BitBtn1(), {75, 25}, "&Connect"}, {form.BitBtn2(), {75, 25}, "C&ancel"},
+        {form.BitBtn3(), {75, 25}, "&Options"}, {form.ListBox1(), {287, 89}, ""},
     };
     for (const auto& c : components) {
-        EXPECT_EQ(c.widget->geometry(), c.bounds) << c.text.toStdString();
+        EXPECT_EQ(c.widget->parentWidget(), &form) << c.text.toStdString();
+        EXPECT_GE(c.widget->width(), c.size.width()) << c.text.toStdString();
+        EXPECT_GE(c.widget->height(), c.size.height()) << c.text.toStdString();
         if (auto* label = dynamic_cast<QLabel*>(c.widget)) {
             EXPECT_EQ(label->text(), c.text);
         } else if (auto* edit = dynamic_cast<QLineEdit*>(c.widget)) {
@@ -52,6 +54,25 @@ TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
             EXPECT_EQ(button->text(), c.text);
         }
     }
+    // Three rows of caption, field and button, top to bottom, above the status list.
+    const QWidget* rows[][3] = {{form.Label1(), form.Edit1(), form.BitBtn1()},
+                                {form.Label2(), form.Edit2(), form.BitBtn2()},
+                                {form.Label3(), form.Edit3(), form.BitBtn3()}};
+    int rowTop = 0;
+    for (const auto& [caption, field, button] : rows) {
+        EXPECT_LT(caption->geometry().right(), field->geometry().left());
+        EXPECT_LT(field->geometry().right(), button->geometry().left());
+        for (const QWidget* widget : {caption, field}) {
+            EXPECT_TRUE(button->geometry().contains(button->geometry().left(),
+                                                    widget->geometry().center().y()));
+        }
+        EXPECT_GE(button->geometry().top(), rowTop);
+        rowTop = std::max(button->geometry().bottom(), field->geometry().bottom());
+        EXPECT_EQ(caption->geometry().left(), form.Label1()->geometry().left());
+    }
+    EXPECT_GT(form.ListBox1()->geometry().top(), rowTop);
+    EXPECT_EQ(form.ListBox1()->geometry().left(), form.Label1()->geometry().left());
+    EXPECT_GE(form.ListBox1()->geometry().right(), form.BitBtn1()->geometry().right());
     EXPECT_TRUE(form.BitBtn1()->isDefault());
     EXPECT_EQ(form.ListBox1()->count(), 0);
 
@@ -218,6 +239,7 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
 
 TEST(ConnectionDialogTest, ServerClosingTheSessionBringsTheDialogBack) {
     ConnectedSession session(64, 48, "short");
+    RecordedMessages messages;
     ASSERT_TRUE(session.Shown());
     session.server.Disconnect();
     EXPECT_TRUE(WaitUntil([&] { return session.window.isNull(); }));

@@ -81,8 +81,13 @@ void WhileShown(TOption_F& dialog, const std::function<void()>& action,
 
 TEST(OptionsDialogTest, LayoutAndStartState) {
     TOption_F dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, WaitMilliseconds));
     EXPECT_EQ(dialog.windowTitle(), "Options");
-    EXPECT_EQ(dialog.size(), QSize(445, 251));
+    // The described sizes are the least the frame and its controls take; the font in use
+    // may need more.
+    EXPECT_GE(dialog.width(), 445);
+    EXPECT_GE(dialog.height(), 251);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.font().family(), "Arial");
     EXPECT_EQ(dialog.font().pixelSize(), 12);
@@ -90,32 +95,27 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     const struct {
         QWidget* widget;
         QWidget* parent;
-        QRect bounds;
+        QSize size; // empty: as large as its caption
         const char* caption;
     } components[] = {
-        {dialog.GroupBox1(), &dialog, {10, 8, 193, 191}, "Format and Encoding"},
-        {dialog.rgEncoding(), dialog.GroupBox1(), {15, 18, 161, 121}, "Encoding"},
-        {dialog.chkBitColor(), dialog.GroupBox1(), {16, 154, 129, 17}, "Use 8-Bit Color"},
-        {dialog.GroupBox2(), &dialog, {214, 9, 219, 95}, "Display"},
-        {dialog.chkViewOnly(), dialog.GroupBox2(), {13, 20, 193, 17}, "View Only(Inputs Ignored)"},
-        {dialog.chkFullScreen(), dialog.GroupBox2(), {13, 43, 193, 17}, "Full-Screen Mode"},
-        {dialog.chkStretch(), dialog.GroupBox2(), {13, 67, 193, 17}, "Stretch"},
-        {dialog.GroupBox3(), &dialog, {214, 105, 220, 95}, "Misc"},
-        {dialog.chkShared(),
-         dialog.GroupBox3(),
-         {13, 20, 203, 17},
-         "Shared(Don't Disconnect others)"},
-        {dialog.chkBell(), dialog.GroupBox3(), {13, 43, 203, 17}, "Deiconify On Bell"},
-        {dialog.chkClipboard(),
-         dialog.GroupBox3(),
-         {13, 67, 203, 17},
-         "Disable Clipboard Transfer"},
-        {dialog.BitBtn1(), &dialog, {145, 216, 75, 25}, "OK"},
-        {dialog.BitBtn2(), &dialog, {225, 216, 75, 25}, "Cancel"},
+        {dialog.GroupBox1(), &dialog, {193, 191}, "Format and Encoding"},
+        {dialog.rgEncoding(), dialog.GroupBox1(), {161, 121}, "Encoding"},
+        {dialog.chkBitColor(), dialog.GroupBox1(), {}, "Use 8-Bit Color"},
+        {dialog.GroupBox2(), &dialog, {219, 95}, "Display"},
+        {dialog.chkViewOnly(), dialog.GroupBox2(), {}, "View Only(Inputs Ignored)"},
+        {dialog.chkFullScreen(), dialog.GroupBox2(), {}, "Full-Screen Mode"},
+        {dialog.chkStretch(), dialog.GroupBox2(), {}, "Stretch"},
+        {dialog.GroupBox3(), &dialog, {220, 95}, "Misc"},
+        {dialog.chkShared(), dialog.GroupBox3(), {}, "Shared(Don't Disconnect others)"},
+        {dialog.chkBell(), dialog.GroupBox3(), {}, "Deiconify On Bell"},
+        {dialog.chkClipboard(), dialog.GroupBox3(), {}, "Disable Clipboard Transfer"},
+        {dialog.BitBtn1(), &dialog, {75, 25}, "OK"},
+        {dialog.BitBtn2(), &dialog, {75, 25}, "Cancel"},
     };
     for (const auto& c : components) {
         EXPECT_EQ(c.widget->parentWidget(), c.parent) << c.caption;
-        EXPECT_EQ(c.widget->geometry(), c.bounds) << c.caption;
+        EXPECT_GE(c.widget->width(), c.size.width()) << c.caption;
+        EXPECT_GE(c.widget->height(), c.size.height()) << c.caption;
         if (auto* box = dynamic_cast<QGroupBox*>(c.widget)) {
             EXPECT_EQ(box->title(), c.caption);
         } else if (auto* button = dynamic_cast<QAbstractButton*>(c.widget)) {
@@ -125,6 +125,28 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
             EXPECT_FALSE(check->isChecked()) << c.caption;
         }
     }
+    // "Format and Encoding" on the left, "Display" above "Misc" on the right, the boxes of
+    // each group in their order top to bottom, OK then Cancel below everything.
+    const QRect format = dialog.GroupBox1()->geometry();
+    const QRect display = dialog.GroupBox2()->geometry();
+    const QRect misc = dialog.GroupBox3()->geometry();
+    EXPECT_LT(format.right(), display.left());
+    EXPECT_EQ(display.left(), misc.left());
+    EXPECT_LT(display.bottom(), misc.top());
+    EXPECT_LT(dialog.rgEncoding()->geometry().bottom(), dialog.chkBitColor()->geometry().top());
+    for (const auto& column :
+         {std::vector<QWidget*>{dialog.chkViewOnly(), dialog.chkFullScreen(), dialog.chkStretch()},
+          std::vector<QWidget*>{dialog.chkShared(), dialog.chkBell(), dialog.chkClipboard()}}) {
+        for (std::size_t i = 1; i < column.size(); ++i) {
+            EXPECT_LT(column[i - 1]->geometry().bottom(), column[i]->geometry().top());
+            EXPECT_EQ(column[i - 1]->geometry().left(), column[i]->geometry().left());
+        }
+    }
+    const QRect ok = dialog.BitBtn1()->geometry();
+    const QRect cancel = dialog.BitBtn2()->geometry();
+    EXPECT_LT(ok.right(), cancel.left());
+    EXPECT_EQ(ok.top(), cancel.top());
+    EXPECT_GT(ok.top(), std::max(format.bottom(), misc.bottom()));
     ASSERT_EQ(dialog.rgEncoding()->Count(), 5);
     const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW"};
     for (int i = 0; i < 5; ++i) {
