@@ -21,10 +21,9 @@ TEST(CascadeWindowTest, TheNextSessionsWindowOpensOffsetFromThePrevious) {
     ASSERT_TRUE(WaitUntil([&] { return next && next->isVisible(); }));
     ASSERT_TRUE(Settled(*next));
 
-    const int titleBar = first.geometry().top() - first.frameGeometry().top();
+    const int titleBar = FrameMargins(first).top();
     ASSERT_GT(titleBar, 0);
-    EXPECT_EQ(next->frameGeometry().topLeft(),
-              first.frameGeometry().topLeft() + QPoint(titleBar, titleBar));
+    EXPECT_EQ(FramePosition(*next), FramePosition(first) + QPoint(titleBar, titleBar));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(FullScreenWindowTest, OnAndOffReturnsToTheSameClientBoundsEveryTime) {
         window.SetFullScreen(false);
         ASSERT_TRUE(Settled(window)) << "cycle " << cycle;
         EXPECT_EQ(window.geometry(), before) << "cycle " << cycle;
-        EXPECT_LT(window.frameGeometry().top(), window.geometry().top()) << "a title bar again";
+        EXPECT_GT(FrameMargins(window).top(), 0) << "a title bar again";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -44,13 +45,23 @@ QPoint PlaceShownAt(const QWidget& window, QPoint at) {
     return shot.isNull() ? QPoint(-1, -1) : CodedPlace(shot.pixel(0, 0));
 }
 
+QMargins FrameMargins(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+QPoint FramePosition(const QWidget& window) {
+    const QMargins frame = FrameMargins(window);
+    return window.geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
 bool Settled(const QWidget& window) {
     constexpr int StillMilliseconds = 400;
     QRect last;
     QElapsedTimer still;
     return WaitUntil([&] {
         const QRect now = window.geometry();
-        const bool framed = window.frameGeometry() != now;
+        const bool framed = FrameMargins(window).top() > 0;
         if (now != last || !framed) {
             last = now;
             still.start();

@@ -4,6 +4,7 @@
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 #include <cstdint>
 
@@ -21,6 +22,11 @@ bool SendCodedPicture(ScriptedRfbServer& server, const viewer::TCorvexVNCViewer&
 
 // What the screen shows at a point of the window's client area (client coordinates).
 QPoint PlaceShownAt(const QWidget& window, QPoint at);
+
+// The window manager's frame around the window, as the X server has it.
+QMargins FrameMargins(const QWidget& window);
+// The top-left corner of the window's frame.
+QPoint FramePosition(const QWidget& window);
 
 // Waits until the window manager has framed the window and its bounds have stayed the same
 // for a while; false when that does not happen.

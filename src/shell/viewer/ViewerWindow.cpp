@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace corvex::shell {
 namespace {
@@ -87,13 +88,12 @@ void TViewer_F::PlaceOnScreen() {
     }
     // Until the window manager has framed this window, its frame is taken to be like the
     // previous one's; the position is given as the client's, which every manager keeps.
-    const QRect previousFrame = previous->frameGeometry();
-    const QRect previousClient = previous->geometry();
-    const QSize margins = previousFrame.size() - previousClient.size();
-    const QPoint clientOffset = previousClient.topLeft() - previousFrame.topLeft();
-    const int titleBar = clientOffset.y();
-    const QPoint frame =
-        CascadePosition(previousFrame, size() + margins, titleBar, screen()->availableGeometry());
+    // The frame is asked of the platform: the widget's own idea of it can lag behind.
+    const QMargins margins = previous->windowHandle()->frameMargins();
+    const QRect previousFrame = previous->geometry().marginsAdded(margins);
+    const QPoint clientOffset(margins.left(), margins.top());
+    const QPoint frame = CascadePosition(previousFrame, size().grownBy(margins), margins.top(),
+                                         screen()->availableGeometry());
     setGeometry(QRect(frame + clientOffset, size()));
 }
 
