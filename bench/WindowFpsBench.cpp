@@ -5,9 +5,9 @@
 #include "ChildProcess.h"
 #include "CommandLine.h"
 #include "Measurement.h"
+#include "XvfbDisplay.h"
 #include "XvncServer.h"
 #include "fps/FrameRate.h"
-#include "fps/XvfbDisplay.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 using namespace corvex::bench;
 using corvex::e2e::ChildProcess;
+using corvex::e2e::XvfbDisplay;
 using corvex::e2e::XvncServer;
 
 namespace {

@@ -1,14 +1,13 @@
 #include "ChildProcess.h"
 #include "ScreenImage.h"
+#include "XvfbDisplay.h"
 #include "XvncServer.h"
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 // The desktop program as a user meets it: started on its own X display, logged on to a real
 // Xvnc through its connection dialog by typed keys and clicks, then showing the remote
@@ -48,39 +47,6 @@ std::optional<std::string> RunOn(const std::string& display, std::vector<std::st
     }
     return ReadFile(output);
 }
-
-// A plain X server for the viewer itself, on a free display.
-class XvfbDisplay {
-public:
-    XvfbDisplay() {
-        const int first = 600 + static_cast<int>(getpid() % 300);
-        for (int attempt = 0; attempt < 100 && display_ < 0; ++attempt) {
-            const int display = 600 + (first - 600 + attempt * 7) % 300;
-            const std::string n = std::to_string(display);
-            if (std::filesystem::exists("/tmp/.X" + n + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + n)) {
-                continue;
-            }
-            process_ = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"Xvfb", ":" + n, "-screen", "0", "1024x768x24",
-                                         "-nolisten", "tcp"},
-                std::vector<std::string>{}, dir_.Path("xvfb.log"));
-            if (Eventually([&] {
-                    return process_->Poll() || RunOn(":" + n, {"xdpyinfo"}, dir_).has_value();
-                }) &&
-                !process_->Poll()) {
-                display_ = display;
-            }
-        }
-    }
-    bool Running() const { return display_ >= 0; }
-    std::string Name() const { return XDisplayName(display_); }
-
-private:
-    TempDir dir_;
-    std::unique_ptr<ChildProcess> process_;
-    int display_ = -1;
-};
 
 struct Geometry {
     int width = 0;
@@ -261,7 +227,7 @@ protected:
     std::unique_ptr<XvncServer> server_;
     std::unique_ptr<ChildProcess> xterm_;
     std::string desktopName_;
-    XvfbDisplay local_;
+    XvfbDisplay local_{1024, 768}; // for the viewer itself
     std::unique_ptr<ChildProcess> viewer_;
     unsigned long viewerWindow_ = 0;
 };

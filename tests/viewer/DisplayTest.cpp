@@ -3,6 +3,8 @@
 #include "viewer/display/StretchRatio.h"
 #include "viewer/display/ViewDisplay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -376,22 +378,51 @@ TEST_F(DisplayTest, ViewToFrameAddsTheOffsets) {
     EXPECT_EQ(y, 70);
 }
 
-TEST_F(DisplayTest, ViewToFrameScalesByTheExactProportion) {
+TEST_F(DisplayTest, ViewToFrameFollowsTheDrawnRatio) {
     display.SetStretch(true);
     display.SetFrame(&frame);
     int x = 0;
     int y = 0;
-    display.ViewToFrame(400, 300, x, y);
-    EXPECT_EQ(x, 512);
-    EXPECT_EQ(y, 384);
+    display.ViewToFrame(400, 300, x, y); // drawn at 5:4
+    EXPECT_EQ(x, 500);
+    EXPECT_EQ(y, 375);
     display.ViewToFrame(799, 599, x, y);
-    EXPECT_EQ(x, 1023); // 1022.72
-    EXPECT_EQ(y, 767);  // 766.72
-    host.clientWidth = 2048;
+    EXPECT_EQ(x, 999);
+    EXPECT_EQ(y, 749);
+    display.ViewToFrame(-1, -4, x, y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -5);
+    host.clientWidth = 2048; // drawn at 1:2
     display.ViewToFrame(1, 0, x, y);
-    EXPECT_EQ(x, 0); // 0.5 rounds to even
+    EXPECT_EQ(x, 0);
     display.ViewToFrame(3, 0, x, y);
-    EXPECT_EQ(x, 2); // 1.5 rounds to even
+    EXPECT_EQ(x, 1);
+}
+
+// Every control pixel that shows the picture maps to a frame pixel inside the frame span the
+// paint handler scaled onto it.
+TEST_F(DisplayTest, StretchedPositionsMapIntoTheSpanPaintedThere) {
+    display.SetStretch(true);
+    display.SetFrame(&frame);
+    for (const int width : {200, 342, 500, 512, 600, 777, 800, 1023, 1024, 1100, 2048, 3000}) {
+        host.clientWidth = width;
+        host.ClearDrawing();
+        display.Paint();
+        ASSERT_EQ(host.stretches.size(), 1u);
+        const Stretched& drawn = host.stretches.front();
+        for (int position = 0; position < std::min(width, drawn.dstW); ++position) {
+            // The frame span [low, high) covers control pixel position.
+            const long double low =
+                drawn.srcX + static_cast<long double>(position) * drawn.srcW / drawn.dstW;
+            const long double high =
+                drawn.srcX + static_cast<long double>(position + 1) * drawn.srcW / drawn.dstW;
+            int x = 0;
+            int y = 0;
+            display.ViewToFrame(position, 0, x, y);
+            EXPECT_GE(x, std::floor(low)) << width << " wide, at " << position;
+            EXPECT_LT(x, std::ceil(high)) << width << " wide, at " << position;
+        }
+    }
 }
 
 } // namespace

@@ -88,8 +88,7 @@ void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer&) {
 // The window takes the remote desktop's size and cannot be made larger.
 void TForm1::VNCViewerFrameSize(viewer::TCorvexVNCViewer&, int width, int height) {
     if (viewerWindow_) {
-        viewerWindow_->resize(width, height);
-        viewerWindow_->setMaximumSize(viewerWindow_->size());
+        viewerWindow_->SetDesktopSize(width, height);
     }
 }
 

@@ -15,7 +15,7 @@ void TForm1::ApplyOptions(viewer::TCorvexVNCViewer& control) {
 // Before a connection: the choices stay in the dialog for the next "&Connect".
 void TForm1::BitBtn3Click() {
     options_.chkShared()->setEnabled(true);
-    options_.chkFullScreen()->setEnabled(false);
+    options_.chkFullScreen()->setEnabled(true);
     options_.exec();
 }
 

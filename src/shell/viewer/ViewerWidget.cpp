@@ -1,6 +1,7 @@
 #include "shell/viewer/ViewerWidget.h"
 
 #include "shell/common/TextConversion.h"
+#include "shell/viewer/ScrollBarNeed.h"
 #include "viewer/FrameBitmap.h"
 
 #include <QApplication>
@@ -62,16 +63,38 @@ QScrollBar* ViewerWidget::Bar(ScrollAxis axis) const {
     return axis == ScrollAxis::Horizontal ? horizontalScrollBar() : verticalScrollBar();
 }
 
-void ViewerWidget::UpdateScrollBar(ScrollAxis axis) {
-    const int extent = axis == ScrollAxis::Horizontal ? ClientWidth() : ClientHeight();
-    QScrollBar* bar = Bar(axis);
-    bar->setPageStep(std::max(extent, 1));
-    bar->setRange(0, std::max(scrollRange_[Index(axis)] - extent, 0));
+void ViewerWidget::LayOutScrollBars() {
+    const int frameWidth = scrollRange_[Index(ScrollAxis::Horizontal)];
+    const int frameHeight = scrollRange_[Index(ScrollAxis::Vertical)];
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int barHeight = horizontalScrollBar()->sizeHint().height();
+    const QSize area = contentsRect().size();
+    const ScrollBarNeed need =
+        NeededScrollBars(frameWidth, frameHeight, area.width(), area.height(), barWidth, barHeight);
+    const bool horizontal = need.horizontal && ScrollBarVisible(ScrollAxis::Horizontal);
+    const bool vertical = need.vertical && ScrollBarVisible(ScrollAxis::Vertical);
+
+    const int clientWidth = area.width() - (vertical ? barWidth : 0);
+    const int clientHeight = area.height() - (horizontal ? barHeight : 0);
+    horizontalScrollBar()->setPageStep(std::max(clientWidth, 1));
+    horizontalScrollBar()->setRange(0, horizontal ? frameWidth - clientWidth : 0);
+    verticalScrollBar()->setPageStep(std::max(clientHeight, 1));
+    verticalScrollBar()->setRange(0, vertical ? frameHeight - clientHeight : 0);
+
+    const auto policy = [](bool shown) {
+        return shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    };
+    if (horizontalScrollBarPolicy() != policy(horizontal)) {
+        setHorizontalScrollBarPolicy(policy(horizontal));
+    }
+    if (verticalScrollBarPolicy() != policy(vertical)) {
+        setVerticalScrollBarPolicy(policy(vertical));
+    }
 }
 
 void ViewerWidget::SetScrollRange(ScrollAxis axis, int range) {
     scrollRange_[Index(axis)] = std::max(range, 0);
-    UpdateScrollBar(axis);
+    LayOutScrollBars();
 }
 
 int ViewerWidget::ScrollPosition(ScrollAxis axis) const {
@@ -88,12 +111,7 @@ bool ViewerWidget::ScrollBarVisible(ScrollAxis axis) const {
 
 void ViewerWidget::SetScrollBarVisible(ScrollAxis axis, bool visible) {
     scrollVisible_[Index(axis)] = visible;
-    const Qt::ScrollBarPolicy policy = visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (axis == ScrollAxis::Horizontal) {
-        setHorizontalScrollBarPolicy(policy);
-    } else {
-        setVerticalScrollBarPolicy(policy);
-    }
+    LayOutScrollBars();
 }
 
 // Inside the paint handler the copies draw; outside it (after a decoded rectangle, when
@@ -154,8 +172,7 @@ void ViewerWidget::paintEvent(QPaintEvent* event) {
 
 void ViewerWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBar(ScrollAxis::Horizontal);
-    UpdateScrollBar(ScrollAxis::Vertical);
+    LayOutScrollBars();
     control_.Resized();
 }
 

@@ -65,7 +65,9 @@ protected:
 
 private:
     QScrollBar* Bar(viewer::ScrollAxis axis) const;
-    void UpdateScrollBar(viewer::ScrollAxis axis);
+    // Shows the scroll bars that the frame needs in the whole area, and gives them the
+    // ranges that reach the frame's edges past the client extent left beside them.
+    void LayOutScrollBars();
     void SendKey(TranslatedKey key, bool down);
     void SyncLockState(const QKeyEvent& event);
     void ForwardButton(QMouseEvent* event);

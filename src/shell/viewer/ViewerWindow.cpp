@@ -4,13 +4,25 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/viewer/ViewerWidget.h"
+#include "shell/viewer/WindowCascade.h"
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace corvex::shell {
+namespace {
+
+// The viewer window placed last: the next one cascades from it.
+QPointer<TViewer_F>& LastPlaced() {
+    static QPointer<TViewer_F> window;
+    return window;
+}
+
+} // namespace
 
 TViewer_F::TViewer_F() : view_(new ViewerWidget(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -59,9 +71,30 @@ void TViewer_F::closeEvent(QCloseEvent* event) {
 void TViewer_F::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
-        CentreOnScreen(*this);
+        if (!fullScreen_) {
+            PlaceOnScreen();
+        }
     }
     QWidget::showEvent(event);
+}
+
+// The step is the previous window's title bar, so that its caption stays in sight.
+void TViewer_F::PlaceOnScreen() {
+    const TViewer_F* previous = LastPlaced();
+    LastPlaced() = this;
+    if (previous == nullptr || !previous->isVisible() || previous->FullScreen()) {
+        CentreOnScreen(*this);
+        return;
+    }
+    // Until the window manager has framed this window, its frame is taken to be like the
+    // previous one's; the position is given as the client's, which every manager keeps.
+    // The frame is asked of the platform: the widget's own idea of it can lag behind.
+    const QMargins margins = previous->windowHandle()->frameMargins();
+    const QRect previousFrame = previous->geometry().marginsAdded(margins);
+    const QPoint clientOffset(margins.left(), margins.top());
+    const QPoint frame = CascadePosition(previousFrame, size().grownBy(margins), margins.top(),
+                                         screen()->availableGeometry());
+    setGeometry(QRect(frame + clientOffset, size()));
 }
 
 void TViewer_F::SetBorderless(bool on) {
@@ -81,11 +114,13 @@ void TViewer_F::SetBorderless(bool on) {
 
 void TViewer_F::SetFullScreen(bool on) {
     fullScreen_ = on;
+    // The client bounds are kept while the window manager's frame is still there, and
+    // given back as client bounds, wherever the frame then goes.
     if (on) {
         savedMaximum_ = maximumSize();
+        savedBounds_ = geometry();
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         SetBorderless(true);
-        savedBounds_ = QRect(pos(), size());
         const QRect area = screen()->geometry();
         move(area.topLeft());
         resize(area.size());
@@ -94,11 +129,21 @@ void TViewer_F::SetFullScreen(bool on) {
     } else {
         setMaximumSize(savedMaximum_);
         SetBorderless(false);
-        move(savedBounds_.topLeft());
-        resize(savedBounds_.size());
+        setGeometry(savedBounds_);
         Viewer().SetAutoScroll(true);
         timer1_.stop();
     }
+}
+
+void TViewer_F::SetDesktopSize(int width, int height) {
+    const QSize desktop(width, height);
+    if (fullScreen_) {
+        savedBounds_.setSize(desktop);
+        savedMaximum_ = desktop;
+        return;
+    }
+    resize(desktop);
+    setMaximumSize(size());
 }
 
 void TViewer_F::Timer1Timer() {

@@ -28,6 +28,10 @@ public:
 
     bool FullScreen() const { return fullScreen_; }
     void SetFullScreen(bool on);
+    // The remote desktop's size: the window's client area takes it and can grow no larger.
+    // In full-screen mode the window goes on covering the screen and takes that size when
+    // full-screen mode ends.
+    void SetDesktopSize(int width, int height);
     // One edge-panning tick: in full-screen mode, a cursor resting on a screen edge moves
     // the view towards it.
     void Timer1Timer();
@@ -40,13 +44,15 @@ protected:
 
 private:
     void SetBorderless(bool on);
+    // Before the first showing: beside the previous viewer window, or centred.
+    void PlaceOnScreen();
 
     ViewerWidget* view_;
     QTimer timer1_;
     bool fullScreen_ = false;
     bool shownBefore_ = false;
     QSize savedMaximum_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; // no limit
-    QRect savedBounds_{0, 0, 0, 0};
+    QRect savedBounds_{0, 0, 0, 0};                        // of the client area
 };
 
 } // namespace corvex::shell

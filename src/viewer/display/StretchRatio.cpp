@@ -63,6 +63,17 @@ StretchRatio ComputeStretchRatio(int controlExtent, int frameExtent) {
     return ReducedRatio(controlExtent, frameExtent);
 }
 
+int ControlToFrame(int position, StretchRatio ratio) {
+    if (!ratio.Drawable()) {
+        return 0;
+    }
+    // floor((position + 1/2) * d / n), in integers.
+    const std::int64_t numerator = (2 * static_cast<std::int64_t>(position) + 1) * ratio.d;
+    const std::int64_t denominator = 2 * static_cast<std::int64_t>(ratio.n);
+    const std::int64_t quotient = numerator / denominator;
+    return static_cast<int>(numerator % denominator < 0 ? quotient - 1 : quotient);
+}
+
 StretchMapping MapStretchRect(int left, int top, int right, int bottom, StretchRatio horizontal,
                               StretchRatio vertical) {
     if (!horizontal.Drawable() || !vertical.Drawable()) {

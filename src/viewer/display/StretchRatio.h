@@ -22,6 +22,11 @@ struct StretchRatio {
 // at 32767, so the whole frame still fills the control.
 StretchRatio ComputeStretchRatio(int controlExtent, int frameExtent);
 
+// The frame position shown at a control position on one axis: the frame pixel under the
+// middle of that control pixel, with the ratio the whole frame is drawn at. Positions left
+// of or above the control map below 0. An undrawable ratio maps everything to 0.
+int ControlToFrame(int position, StretchRatio ratio);
+
 struct ViewRect {
     int x = 0;
     int y = 0;

@@ -30,14 +30,6 @@ int RoundToInt(long double value) {
     return static_cast<int>(std::clamp(std::nearbyintl(value), lowest, highest));
 }
 
-// round(frameExtent / controlExtent * position).
-int ScaleToFrame(int position, int frameExtent, int controlExtent) {
-    if (controlExtent <= 0) {
-        return 0;
-    }
-    return RoundToInt(static_cast<long double>(frameExtent) / controlExtent * position);
-}
-
 } // namespace
 
 ViewDisplay::ViewDisplay(ViewerHost& host) : host_(host) {}
@@ -148,8 +140,8 @@ void ViewDisplay::Resized() {
 
 void ViewDisplay::ViewToFrame(int viewX, int viewY, int& frameX, int& frameY) {
     if (stretch_) {
-        frameX = ScaleToFrame(viewX, FrameWidth(), host_.ClientWidth());
-        frameY = ScaleToFrame(viewY, FrameHeight(), host_.ClientHeight());
+        frameX = ControlToFrame(viewX, ComputeStretchRatio(host_.ClientWidth(), FrameWidth()));
+        frameY = ControlToFrame(viewY, ComputeStretchRatio(host_.ClientHeight(), FrameHeight()));
         return;
     }
     RefreshOffsets();

@@ -45,8 +45,8 @@ public:
     void Resized();
 
     // Control coordinates to frame coordinates, with the scroll offsets or, stretched, the
-    // exact proportion of the frame to the control (rounded, halves to even). The result
-    // is not clipped to the frame.
+    // ratio the frame is drawn at, so that a position maps to the frame pixel shown there.
+    // The result is not clipped to the frame.
     void ViewToFrame(int viewX, int viewY, int& frameX, int& frameY);
 
     std::function<void(const std::string&)> OnStatus;

@@ -220,7 +220,7 @@ TEST(OptionsDialogTest, LoadOptionsReadsKeysAndLocalClipboardOnly) {
     EXPECT_FALSE(control.transferServerClipBoard);
 }
 
-TEST(OptionsDialogTest, BeforeAConnectionSharedIsEnabledAndFullScreenNot) {
+TEST(OptionsDialogTest, BeforeAConnectionSharedAndFullScreenAreBothEnabled) {
     Dialogs dialogs;
     bool shown = false;
     WhileShown(
@@ -228,13 +228,15 @@ TEST(OptionsDialogTest, BeforeAConnectionSharedIsEnabledAndFullScreenNot) {
         [&] {
             shown = true;
             EXPECT_TRUE(dialogs.options.chkShared()->isEnabled());
-            EXPECT_FALSE(dialogs.options.chkFullScreen()->isEnabled());
+            EXPECT_TRUE(dialogs.options.chkFullScreen()->isEnabled());
             ClickIndicator(*dialogs.options.chkShared());
+            ClickIndicator(*dialogs.options.chkFullScreen());
             QTest::mouseClick(dialogs.options.BitBtn2(), Qt::LeftButton);
         },
         [&] { dialogs.form.BitBtn3Click(); });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.options.chkShared()->isChecked()); // kept for the next "&Connect"
+    EXPECT_TRUE(dialogs.options.chkFullScreen()->isChecked());
 }
 
 TEST(OptionsDialogTest, CancelKeepsTheEditsForTheNextConnect) {

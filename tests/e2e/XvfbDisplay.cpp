@@ -1,4 +1,4 @@
-#include "fps/XvfbDisplay.h"
+#include "XvfbDisplay.h"
 
 #include "XvncServer.h"
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace corvex::bench {
+namespace corvex::e2e {
 
 namespace {
 
@@ -31,12 +31,12 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
 }
 
 std::string XvfbDisplay::Name() const {
-    return e2e::XDisplayName(display_);
+    return XDisplayName(display_);
 }
 
 bool XvfbDisplay::Start(int display, int width, int height) {
-    const std::string name = e2e::XDisplayName(display);
-    process_ = std::make_unique<e2e::ChildProcess>(
+    const std::string name = XDisplayName(display);
+    process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", name, "-screen", "0",
                                  std::to_string(width) + "x" + std::to_string(height) + "x24",
                                  "-nolisten", "tcp"},
@@ -45,7 +45,7 @@ bool XvfbDisplay::Start(int display, int width, int height) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (process_->Poll())
             break; // the display was taken after all
-        if (e2e::RunToEnd({"xdpyinfo", "-display", name}) == 0)
+        if (RunToEnd({"xdpyinfo", "-display", name}) == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -53,4 +53,4 @@ bool XvfbDisplay::Start(int display, int width, int height) {
     return false;
 }
 
-} // namespace corvex::bench
+} // namespace corvex::e2e

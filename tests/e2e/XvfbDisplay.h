@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace corvex::bench {
+namespace corvex::e2e {
 
 // A plain X server (Xvfb, depth 24) on a free display, stopped with the object.
 class XvfbDisplay {
@@ -17,9 +17,9 @@ public:
 private:
     bool Start(int display, int width, int height);
 
-    e2e::TempDir dir_;
-    std::unique_ptr<e2e::ChildProcess> process_;
+    TempDir dir_;
+    std::unique_ptr<ChildProcess> process_;
     int display_ = -1;
 };
 
-} // namespace corvex::bench
+} // namespace corvex::e2e

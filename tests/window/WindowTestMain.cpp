@@ -1,0 +1,35 @@
+#include "ManagedDisplay.h"
+#include "net/loop/EventLoop.h"
+#include "shell/common/ApplicationTitle.h"
+#include "shell/common/EventLoopBridge.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+// The D-Bus library Qt loads keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+// The window tests drive real windows on an X display of their own under openbox, with the
+// network loop running inside Qt's loop as in the program.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    corvex::shell::test::ManagedDisplay display(1024, 768);
+    if (!display.Running()) {
+        std::fprintf(stderr, "no X display under openbox (Xvfb, openbox and xprop are needed; "
+                             "scripts/setup.sh installs them)\n");
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(display.Name()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QLatin1String(corvex::shell::ApplicationTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+    corvex::shell::EventLoopBridge bridge(corvex::net::EventLoop::Current());
+    return RUN_ALL_TESTS();
+}
