@@ -146,7 +146,10 @@ public:
     // flags: left 0x1, right 0x2, shift 0x4, ctrl 0x8, middle 0x10; x, y in control
     // coordinates.
     void MouseEvent(int flags, int x, int y);
+    // Wheel turns in steps of 120 (positive: up, or left for the horizontal wheel), sent as
+    // clicks of RFB buttons 4 and 5 (6 and 7 horizontally) with the buttons held.
     void MouseWheel(int delta, int flags, int x, int y);
+    void MouseHorizontalWheel(int delta, int flags, int x, int y);
     void SendPointer(int flags, int x, int y);
     void CheckLocalClipboard();
     // Sends the releases of every key still held (the view lost the keyboard focus).
@@ -199,6 +202,13 @@ private:
     void SocketSessionClosed(std::uint16_t error);
     void SocketDataAvailable(std::uint16_t error);
     void UpdateTimerTick();
+
+    // Pointer messages with an RFB button mask; the wheel's clicks.
+    static constexpr int WheelStep = 120;
+    static constexpr int WheelUpButton = 4;
+    static constexpr int WheelLeftButton = 6;
+    void SendPointerMask(std::uint8_t mask, int x, int y);
+    void SendWheelSteps(int& pending, int delta, int towardsButton, int flags, int x, int y);
 
     // The reception loop over what is buffered: the handshake steps, then the reader. Each
     // handshake step returns false to leave the loop.
@@ -261,6 +271,8 @@ private:
     bool enableBell_ = false;
     bool transferKeys_ = true;
     bool transferMouse_ = true;
+    int verticalWheel_ = 0; // wheel turns not yet a whole step
+    int horizontalWheel_ = 0;
     bool transferLocalClipboard_ = true;
     bool transferServerClipBoard_ = true;
     int displayValue_ = 0;

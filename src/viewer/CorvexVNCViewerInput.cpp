@@ -58,8 +58,8 @@ std::uint32_t WirePosition(int position) {
     return static_cast<std::uint32_t>(std::clamp(position, 0, 0xFFFF));
 }
 
-std::array<std::uint8_t, 6> PointerEventMessage(int flags, int x, int y) {
-    std::array<std::uint8_t, 6> message{cmPointerEvent, ButtonMask(flags)};
+std::array<std::uint8_t, 6> PointerEventMessage(std::uint8_t mask, int x, int y) {
+    std::array<std::uint8_t, 6> message{cmPointerEvent, mask};
     PutUint16(message.data() + 2, WirePosition(x));
     PutUint16(message.data() + 4, WirePosition(y));
     return message;
@@ -111,17 +111,45 @@ void TCorvexVNCViewer::MouseEvent(int flags, int x, int y) {
     SendPointer(flags, x, y);
 }
 
-// The wheel is not forwarded.
-void TCorvexVNCViewer::MouseWheel(int, int, int, int) {}
+void TCorvexVNCViewer::MouseWheel(int delta, int flags, int x, int y) {
+    SendWheelSteps(verticalWheel_, delta, WheelUpButton, flags, x, y);
+}
+
+void TCorvexVNCViewer::MouseHorizontalWheel(int delta, int flags, int x, int y) {
+    SendWheelSteps(horizontalWheel_, delta, WheelLeftButton, flags, x, y);
+}
+
+// Each whole step of 120 is a click of the wheel's button: 4 up, 5 down, 6 left, 7 right
+// (the button after the given one turns the other way). Fine-grained wheels add up their
+// parts until a step is whole.
+void TCorvexVNCViewer::SendWheelSteps(int& pending, int delta, int towardsButton, int flags, int x,
+                                      int y) {
+    if (!SocketConnected() || !SessionRunning() || !transferMouse_) {
+        return;
+    }
+    pending += delta;
+    while (pending >= WheelStep || pending <= -WheelStep) {
+        const bool towards = pending > 0;
+        pending += towards ? -WheelStep : WheelStep;
+        const int button = towards ? towardsButton : towardsButton + 1;
+        const std::uint8_t held = ButtonMask(flags);
+        SendPointerMask(static_cast<std::uint8_t>(held | 1u << (button - 1)), x, y);
+        SendPointerMask(held, x, y);
+    }
+}
 
 void TCorvexVNCViewer::SendPointer(int flags, int x, int y) {
     if (!SocketConnected() || !SessionRunning() || !transferMouse_) {
         return;
     }
+    SendPointerMask(ButtonMask(flags), x, y);
+}
+
+void TCorvexVNCViewer::SendPointerMask(std::uint8_t mask, int x, int y) {
     int frameX = 0;
     int frameY = 0;
     display_.ViewToFrame(x, y, frameX, frameY);
-    const auto message = PointerEventMessage(flags, frameX, frameY);
+    const auto message = PointerEventMessage(mask, frameX, frameY);
     SendBytes(message.data(), message.size());
 }
 

@@ -330,10 +330,37 @@ TEST_F(InputMessagesTest, ViewOnlyStopsInputAtOnce) {
     ExpectNothingSentBeforeMarker();
 }
 
-TEST_F(InputMessagesTest, WheelIsNotForwarded) {
+// Each wheel step is a click of buttons 4 to 7, made with the buttons already held.
+TEST_F(InputMessagesTest, WheelStepsAreClicksOfButtonsFourToSeven) {
     Handshake();
+    viewer.MouseWheel(120, 0, 5, 6);
+    viewer.MouseWheel(-240, 0x1, 5, 6); // two steps down with the left button held
+    viewer.MouseHorizontalWheel(120, 0, 5, 6);
+    viewer.MouseHorizontalWheel(-120, 0, 5, 6);
+    const std::vector<std::uint8_t> masks{8, 0, 17, 1, 17, 1, 32, 0, 64, 0};
+    for (const std::uint8_t mask : masks) {
+        EXPECT_EQ(NextInputMessage(), (Bytes{5, mask, 0, 5, 0, 6})) << "mask " << int{mask};
+    }
+    ExpectNothingSentBeforeMarker();
+}
+
+// A high-resolution wheel reports parts of a step; they count once they make a whole one.
+TEST_F(InputMessagesTest, PartsOfAWheelStepAddUp) {
+    Handshake();
+    viewer.MouseWheel(60, 0, 1, 1);
+    viewer.MouseWheel(30, 0, 1, 1);
+    viewer.MouseWheel(30, 0, 1, 1);
+    EXPECT_EQ(NextInputMessage(), (Bytes{5, 8, 0, 1, 0, 1}));
+    EXPECT_EQ(NextInputMessage(), (Bytes{5, 0, 0, 1, 0, 1}));
+    viewer.MouseWheel(-60, 0, 1, 1);
+    ExpectNothingSentBeforeMarker();
+}
+
+TEST_F(InputMessagesTest, ViewOnlySendsNoWheel) {
+    Handshake();
+    viewer.SetTransferMouse(false);
     viewer.MouseWheel(120, 0, 5, 5);
-    viewer.MouseWheel(-120, 0x1, 5, 5);
+    viewer.MouseHorizontalWheel(-120, 0x1, 5, 5);
     ExpectNothingSentBeforeMarker();
 }
 

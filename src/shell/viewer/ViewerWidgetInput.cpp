@@ -132,8 +132,9 @@ void ViewerWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void ViewerWidget::wheelEvent(QWheelEvent* event) {
     const QPoint at = event->position().toPoint();
-    control_.MouseWheel(event->angleDelta().y(), PointerFlags(event->buttons(), event->modifiers()),
-                        at.x(), at.y());
+    const int flags = PointerFlags(event->buttons(), event->modifiers());
+    control_.MouseWheel(event->angleDelta().y(), flags, at.x(), at.y());
+    control_.MouseHorizontalWheel(event->angleDelta().x(), flags, at.x(), at.y());
     event->accept();
 }
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -230,8 +231,15 @@ TEST(ViewerWidgetTest, MouseReachesTheServerAndTakesTheFocus) {
                             viewport->mapToGlobal(QPointF(13, 23)), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
     QApplication::sendEvent(viewport, &doubleClick);
-    const std::vector<Pointer> expected{{1, 10, 20}, {0, 10, 20}, {4, 11, 21}, {0, 11, 21},
-                                        {2, 12, 22}, {0, 12, 22}, {1, 13, 23}};
+    // A wheel step up, then one to the right: clicks of buttons 4 and 7.
+    for (const QPoint turn : {QPoint(0, 120), QPoint(-120, 0)}) {
+        QWheelEvent wheel(QPointF(14, 24), viewport->mapToGlobal(QPointF(14, 24)), QPoint(), turn,
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    const std::vector<Pointer> expected{{1, 10, 20}, {0, 10, 20},  {4, 11, 21}, {0, 11, 21},
+                                        {2, 12, 22}, {0, 12, 22},  {1, 13, 23}, {8, 14, 24},
+                                        {0, 14, 24}, {64, 14, 24}, {0, 14, 24}};
     ASSERT_TRUE(WaitUntil([&] { return PointerEvents(session.server).size() >= expected.size(); }));
     EXPECT_EQ(PointerEvents(session.server), expected);
 }
