@@ -77,6 +77,7 @@ public:
     void mFullScreenClick();
     void NewConnection1Click();
     void About1Click();
+    void SendF81Click();
 
     void LoadOptions(const viewer::TCorvexVNCViewer& control);
     void ApplyOptions(viewer::TCorvexVNCViewer& control);

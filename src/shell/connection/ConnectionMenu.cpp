@@ -17,18 +17,21 @@ struct MenuItem {
     const char* name;
     const char* caption; // "-" is a separator
     void (TForm1::*handler)();
+    bool onDialog; // offered on the connection dialog too, where no session is active
 };
 
 constexpr MenuItem PopupMenuItems[] = {
-    {"N1", "-", nullptr},
-    {"Options1", "Connection &Options", &TForm1::Options1Click},
-    {"ConnectionInfomation1", "Connection &Info", &TForm1::ConnectionInfomation1Click},
-    {"RequestScreenRefresh1", "&Request Screen Refresh", &TForm1::RequestScreenRefresh1Click},
-    {"N2", "-", nullptr},
-    {"mFullScreen", "&Full Screen", &TForm1::mFullScreenClick},
-    {"NewConnection1", "&New Connection", &TForm1::NewConnection1Click},
-    {"N3", "-", nullptr},
-    {"About1", "&About", &TForm1::About1Click},
+    {"N1", "-", nullptr, false},
+    {"Options1", "Connection &Options", &TForm1::Options1Click, false},
+    {"ConnectionInfomation1", "Connection &Info", &TForm1::ConnectionInfomation1Click, false},
+    {"RequestScreenRefresh1", "&Request Screen Refresh", &TForm1::RequestScreenRefresh1Click,
+     false},
+    {"N2", "-", nullptr, false},
+    {"mFullScreen", "&Full Screen", &TForm1::mFullScreenClick, false},
+    {"NewConnection1", "&New Connection", &TForm1::NewConnection1Click, true},
+    {"N3", "-", nullptr, true},
+    {"About1", "&About", &TForm1::About1Click, true},
+    {"SendF81", "Send F&8", &TForm1::SendF81Click, false},
 };
 
 bool IsSeparator(const QAction& item) {
@@ -64,7 +67,13 @@ void TForm1::FormCreate() {
     }
 }
 
+// Over a viewer window every entry is offered; elsewhere only those that act without one.
 void TForm1::ShowSystemMenu(QPoint globalPos) {
+    const bool overViewer = ActiveViewerWindow() != nullptr;
+    const QList<QAction*> entries = systemMenu_.actions();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i]->setVisible(overViewer || PopupMenuItems[i].onDialog);
+    }
     systemMenu_.exec(globalPos);
 }
 
@@ -116,6 +125,14 @@ void TForm1::NewConnection1Click() {
 void TForm1::About1Click() {
     if (TViewer_F* window = ActiveViewerWindow()) {
         window->About1Click();
+    } else {
+        TViewer_F::ShowAbout(this);
+    }
+}
+
+void TForm1::SendF81Click() {
+    if (TViewer_F* window = ActiveViewerWindow()) {
+        window->SendF81Click();
     }
 }
 

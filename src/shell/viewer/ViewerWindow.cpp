@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QScreen>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -69,13 +70,21 @@ void TViewer_F::closeEvent(QCloseEvent* event) {
 }
 
 void TViewer_F::showEvent(QShowEvent* event) {
-    if (!shownBefore_) {
+    const bool first = !shownBefore_;
+    if (first) {
         shownBefore_ = true;
         if (!fullScreen_) {
             PlaceOnScreen();
         }
     }
     QWidget::showEvent(event);
+    if (first) {
+        // Once the window is on screen, so that the hint shows over it.
+        QTimer::singleShot(0, view_, [view = view_] {
+            QToolTip::showText(view->mapToGlobal(view->rect().center()),
+                               QString::fromLatin1(MenuHint), view, {}, MenuHintMilliseconds);
+        });
+    }
 }
 
 // The step is the previous window's title bar, so that its caption stays in sight.
@@ -171,8 +180,14 @@ void TViewer_F::RequestScreenRefresh1Click() {
     Viewer().RequestFullUpdate();
 }
 
-void TViewer_F::About1Click() {
-    ShowMessage({this, QStringLiteral("About"),
+void TViewer_F::SendF81Click() {
+    constexpr std::uint32_t XkF8 = 0xFFC5;
+    Viewer().SendKeySym(XkF8, true);
+    Viewer().SendKeySym(XkF8, false);
+}
+
+void TViewer_F::ShowAbout(QWidget* owner) {
+    ShowMessage({owner, QStringLiteral("About"),
                  QStringLiteral("%1\r\nA viewer for the Remote Framebuffer protocol (RFB 3.3).")
                      .arg(QLatin1String(ApplicationTitle)),
                  MessageIcon::Information});

@@ -36,13 +36,21 @@ public:
     // the view towards it.
     void Timer1Timer();
     void RequestScreenRefresh1Click();
-    void About1Click();
+    void About1Click() { ShowAbout(this); }
+    // F8 opens the viewer's menu, so the server gets it from the menu's entry.
+    void SendF81Click();
+    // The about box, over the given window.
+    static void ShowAbout(QWidget* owner);
+
+    // Shown for a few seconds when the session starts: how to reach the menu.
+    static constexpr char MenuHint[] = "Press F8 or the Menu key for the viewer menu";
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
     void showEvent(QShowEvent* event) override;
 
 private:
+    static constexpr int MenuHintMilliseconds = 5000;
     void SetBorderless(bool on);
     // Before the first showing: beside the previous viewer window, or centred.
     void PlaceOnScreen();

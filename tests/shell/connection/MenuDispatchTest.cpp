@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -31,16 +32,20 @@ struct Entry {
     bool separator;
 };
 
-std::vector<Entry> Entries(const QMenu& menu) {
+// The menu's entries, or only those it shows.
+std::vector<Entry> Entries(const QMenu& menu, bool visibleOnly = false) {
     std::vector<Entry> entries;
     for (const QAction* action : menu.actions()) {
+        if (visibleOnly && !action->isVisible()) {
+            continue;
+        }
         entries.push_back(
             {action->isSeparator() ? QString() : action->text(), action->isSeparator()});
     }
     return entries;
 }
 
-TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To18) {
+TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To19) {
     Dialogs dialogs;
     const QList<QAction*> items = dialogs.form.PopupMenu1()->actions();
     const QList<QAction*> entries = dialogs.form.SystemMenu().actions();
@@ -57,10 +62,11 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To18) {
         {"NewConnection1", "&New Connection"},
         {"N3", nullptr},
         {"About1", "&About"},
+        {"SendF81", "Send F&8"},
     };
-    ASSERT_EQ(items.size(), 9);
-    ASSERT_EQ(entries.size(), 9);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(items.size(), 10);
+    ASSERT_EQ(entries.size(), 10);
+    for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(items[i]->objectName(), expected[i].name);
         EXPECT_EQ(entries[i]->data().toInt(), 10 + i);
         EXPECT_EQ(entries[i]->isSeparator(), expected[i].caption == nullptr) << i;
@@ -70,15 +76,15 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To18) {
     }
 }
 
-TEST(MenuDispatchTest, IdentifiersOutside10To18ClickNothing) {
+TEST(MenuDispatchTest, IdentifiersOutside10To19ClickNothing) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     RecordedMessages messages;
     ItemClicks clicks(form);
-    for (const std::uint32_t command : {0u, 9u, 19u, 100u, 0xFFFFu, 0x10009u}) {
+    for (const std::uint32_t command : {0u, 9u, 20u, 100u, 0xFFFFu, 0x10009u}) {
         form.ApplicationEvents1Message(command);
     }
-    EXPECT_EQ(clicks.Counts(), std::vector<int>(9, 0));
+    EXPECT_EQ(clicks.Counts(), std::vector<int>(10, 0));
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -87,10 +93,10 @@ TEST(MenuDispatchTest, EachIdentifierClicksItsItem) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     RecordedMessages messages;
-    for (std::uint32_t command = 10; command <= 18; ++command) {
+    for (std::uint32_t command = 10; command <= 19; ++command) {
         ItemClicks clicks(form);
         form.ApplicationEvents1Message(command);
-        std::vector<int> expected(9, 0);
+        std::vector<int> expected(10, 0);
         expected[command - 10] = 1;
         EXPECT_EQ(clicks.Counts(), expected) << command;
     }
@@ -98,9 +104,11 @@ TEST(MenuDispatchTest, EachIdentifierClicksItsItem) {
     ItemClicks clicks(form);
     form.ApplicationEvents1Message(0x30010u);
     EXPECT_EQ(clicks.Counts()[6], 1);
-    // Without an active viewer window only "&New Connection" does something.
+    // Without an active viewer window only "&New Connection" and "&About" do something.
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "About");
+    EXPECT_EQ(messages.shown[0].owner, &form);
 }
 
 TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
@@ -149,7 +157,7 @@ std::vector<Entry> EntriesOfShownMenu(const std::function<void()>& show) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&shown, &poll] {
         if (auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget())) {
-            shown = Entries(*menu);
+            shown = Entries(*menu, true);
             menu->close();
             poll.stop();
         }
@@ -159,7 +167,7 @@ std::vector<Entry> EntriesOfShownMenu(const std::function<void()>& show) {
     return shown;
 }
 
-TEST(MenuDispatchTest, MenuOfferedOnTheDialogAndTheViewerWindow) {
+TEST(MenuDispatchTest, MenuOfferedOnTheViewerWindowWholeAndOnTheDialogWhereItActs) {
     ConnectedSession session(64, 48, "context");
     ASSERT_TRUE(session.Shown());
     TForm1& form = session.form;
@@ -169,24 +177,51 @@ TEST(MenuDispatchTest, MenuOfferedOnTheDialogAndTheViewerWindow) {
     const std::vector<Entry> onViewer =
         EntriesOfShownMenu([&] { QTest::keyClick(&session.View(), Qt::Key_F8); });
     ASSERT_EQ(onViewer.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(onViewer[i].caption, expected[i].caption);
+        EXPECT_EQ(onViewer[i].separator, expected[i].separator);
+    }
 
     form.show();
+    ASSERT_TRUE(Activate(form));
     const std::vector<Entry> onDialog = EntriesOfShownMenu([&] {
         QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
                                   form.mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(&form, &request);
     });
-    ASSERT_EQ(onDialog.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(onViewer[i].caption, expected[i].caption);
-        EXPECT_EQ(onDialog[i].caption, expected[i].caption);
-        EXPECT_EQ(onViewer[i].separator, expected[i].separator);
-        EXPECT_EQ(onDialog[i].separator, expected[i].separator);
-    }
+    const std::vector<QString> captions = [&] {
+        std::vector<QString> shown;
+        for (const Entry& entry : onDialog) {
+            if (!entry.separator) {
+                shown.push_back(entry.caption);
+            }
+        }
+        return shown;
+    }();
+    EXPECT_EQ(captions, (std::vector<QString>{"&New Connection", "&About"}));
     // The menu key is the viewer's own: the server never sees it.
     for (const ClientMessage& key : session.server.MessagesOfType(4)) {
         EXPECT_NE(ReadU32(key.bytes, 4), 0xFFC5u);
     }
+}
+
+// F8 opens the menu, so the menu sends it; the window says how to open it when it first shows.
+TEST(MenuDispatchTest, SendF8ReachesTheServerAndTheWindowTellsHowToOpenTheMenu) {
+    ConnectedSession session(64, 48, "send f8");
+    ASSERT_TRUE(session.Shown());
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::text() == QLatin1String(TViewer_F::MenuHint); }));
+    ASSERT_TRUE(Activate(*session.window));
+    session.form.ApplicationEvents1Message(19); // "Send F&8"
+    const auto keys = [&] {
+        std::vector<std::pair<std::uint32_t, bool>> sent;
+        for (const ClientMessage& key : session.server.MessagesOfType(4)) {
+            sent.emplace_back(ReadU32(key.bytes, 4), key.bytes[1] != 0);
+        }
+        return sent;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return keys().size() >= 2; }));
+    EXPECT_EQ(keys(),
+              (std::vector<std::pair<std::uint32_t, bool>>{{0xFFC5, true}, {0xFFC5, false}}));
 }
 
 } // namespace
