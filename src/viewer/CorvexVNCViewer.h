@@ -60,8 +60,9 @@ public:
     // they stream in instead of being buffered whole; desktop names longer than this end the
     // session.
     static constexpr std::uint32_t MaxBufferedMessage = ServerMessageReader::MaxBufferedMessage;
-    // Largest frame buffer accepted from ServerInit, in pixels: 4096 x 3072 (4K and 5120 x 2160
-    // fit), so that its 48 MiB keep a whole session under 64 MB whatever the server sends.
+    // Largest frame buffer accepted from the server (ServerInit, DesktopSize), in pixels: 4096 x
+    // 3072 (4K and 5120 x 2160 fit), so that its 48 MiB keep a whole session under 64 MB whatever
+    // the server sends.
     static constexpr std::uint64_t MaxFramePixels = 4096ull * 3072ull;
 
     explicit TCorvexVNCViewer(ViewerHost& host);
@@ -209,6 +210,7 @@ private:
     // What the message reader hands on.
     bool MessageStatus(const std::string& text) override { return DoStatus(text); }
     bool RectDecoded(int x, int y, int width, int height) override;
+    bool DesktopSize(int width, int height) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
     bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
@@ -228,6 +230,10 @@ private:
                 event(*this, args...);
         });
     }
+    // Whether a frame buffer of this size from the server is taken on.
+    static bool FrameSizeAccepted(int width, int height);
+    // Ends the session over a frame buffer size it cannot take on; returns false.
+    bool RefuseFrameSize(int width, int height);
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
     bool SendClientInit();
