@@ -112,6 +112,10 @@ struct RefusedSize {
     unsigned width, height;
 };
 
+void PrintTo(const RefusedSize& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
+
 class DesktopSizeRefusedTest : public ::testing::TestWithParam<RefusedSize> {};
 
 TEST_P(DesktopSizeRefusedTest, EndsTheSessionAsServerInitDoes) {
