@@ -70,7 +70,8 @@ TEST_P(DesktopSizeE2ETest, FrameFollowsTheServersNewScreenSize) {
         << ReadFile(dir.Path("xrandr.log"));
 
     ASSERT_TRUE(FrameCatchesUp(viewer, server, dir, false, d))
-        << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
+        << (closed ? "the server ended the session; " : "") << d.count
+        << " pixels differ, first at " << d.firstX << "," << d.firstY;
     ASSERT_NE(viewer.Frame(), nullptr);
     EXPECT_EQ(viewer.Frame()->Width(), c.width);
     EXPECT_EQ(viewer.Frame()->Height(), c.height);
