@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 namespace corvex::shell {
@@ -82,9 +83,11 @@ void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer&) {
     }
 }
 
-// The window takes the remote desktop's size and cannot be made larger.
+// The window takes the remote desktop's size and cannot be made larger. The size may change
+// during the session: the bound of the old size is lifted first.
 void TForm1::VNCViewerFrameSize(viewer::TCorvexVNCViewer&, int width, int height) {
     if (viewerWindow_) {
+        viewerWindow_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         viewerWindow_->resize(width, height);
         viewerWindow_->setMaximumSize(viewerWindow_->size());
     }
