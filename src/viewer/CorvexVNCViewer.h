@@ -23,7 +23,7 @@ namespace corvex::viewer {
 class FrameBitmap;
 class UpdateTimer;
 
-// The one encoding announced to the server.
+// The one rectangle encoding announced to the server (DesktopSize is announced after it).
 enum TVNCCodec : std::uint8_t { vncRAW, vncCopyRect, vncRRE, vncCoRRE, vncHextile };
 // Pixel format asked of the server: its own (when decodable) or 8-bit 3-3-2 true colour.
 enum TemuPixelFmt : std::uint8_t { VNCAuto, VNC8Bit };
