@@ -47,6 +47,10 @@ private:
         ++rectangles_;
         return true;
     }
+    bool DesktopSize(int width, int height) override {
+        frame_ = viewer::FrameBitmap(width, height);
+        return true;
+    }
     bool Bell() override { return true; }
     bool ServerCutText(const std::string&) override { return true; }
     bool StreamBroken(const std::string&) override { return false; }

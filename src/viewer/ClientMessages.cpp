@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 
 namespace corvex::viewer {
 
@@ -82,11 +83,14 @@ bool TCorvexVNCViewer::SendPixelFormatAuto() {
 bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     if (!SocketConnected())
         return true;
-    const std::array<std::uint8_t, 4> header = {cmSetEncodings, 0, 0, 1};
-    const std::uint32_t encoding = EncodingNumber(codec);
-    const std::array<std::uint8_t, 4> list = {
-        static_cast<std::uint8_t>(encoding >> 24), static_cast<std::uint8_t>(encoding >> 16),
-        static_cast<std::uint8_t>(encoding >> 8), static_cast<std::uint8_t>(encoding)};
+    // The chosen encoding, then DesktopSize so the server may change the frame's size.
+    const std::array<std::uint32_t, 2> encodings = {EncodingNumber(codec), EncodingDesktopSize};
+    const std::array<std::uint8_t, 4> header = {cmSetEncodings, 0, 0, encodings.size()};
+    std::array<std::uint8_t, 4 * encodings.size()> list{};
+    for (std::size_t i = 0; i < encodings.size(); ++i) {
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            list[4 * i + byte] = static_cast<std::uint8_t>(encodings[i] >> (24 - 8 * byte));
+    }
     return SendBytes(header.data(), header.size()) && SendBytes(list.data(), list.size());
 }
 

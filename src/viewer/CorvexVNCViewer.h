@@ -23,7 +23,7 @@ namespace corvex::viewer {
 class FrameBitmap;
 class UpdateTimer;
 
-// The one encoding announced to the server.
+// The one rectangle encoding announced to the server (DesktopSize is announced after it).
 enum TVNCCodec : std::uint8_t { vncRAW, vncCopyRect, vncRRE, vncCoRRE, vncHextile };
 // Pixel format asked of the server: its own (when decodable) or 8-bit 3-3-2 true colour.
 enum TemuPixelFmt : std::uint8_t { VNCAuto, VNC8Bit };
@@ -60,8 +60,9 @@ public:
     // they stream in instead of being buffered whole; desktop names longer than this end the
     // session.
     static constexpr std::uint32_t MaxBufferedMessage = ServerMessageReader::MaxBufferedMessage;
-    // Largest frame buffer accepted from ServerInit, in pixels: 4096 x 3072 (4K and 5120 x 2160
-    // fit), so that its 48 MiB keep a whole session under 64 MB whatever the server sends.
+    // Largest frame buffer accepted from the server (ServerInit, DesktopSize), in pixels: 4096 x
+    // 3072 (4K and 5120 x 2160 fit), so that its 48 MiB keep a whole session under 64 MB whatever
+    // the server sends.
     static constexpr std::uint64_t MaxFramePixels = 4096ull * 3072ull;
 
     explicit TCorvexVNCViewer(ViewerHost& host);
@@ -224,6 +225,7 @@ private:
     // What the message reader hands on.
     bool MessageStatus(const std::string& text) override { return DoStatus(text); }
     bool RectDecoded(int x, int y, int width, int height) override;
+    bool DesktopSize(int width, int height) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
     bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
@@ -245,6 +247,10 @@ private:
     }
     // Closes the connection on this side.
     void CloseSocket();
+    // Whether a frame buffer of this size from the server is taken on.
+    static bool FrameSizeAccepted(int width, int height);
+    // Ends the session over a frame buffer size it cannot take on; returns false.
+    bool RefuseFrameSize(int width, int height);
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
     bool SendClientInit();

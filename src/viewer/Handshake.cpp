@@ -135,10 +135,8 @@ bool TCorvexVNCViewer::ReadServerInit() {
     for (std::uint8_t& byte : serverPadding)
         byte = init->U8();
     const std::uint32_t nameLength = init->U32();
-    const std::string sizeText = std::to_string(width) + "x" + std::to_string(height);
-    if (width == 0 || height == 0 ||
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxFramePixels)
-        return Abandon("Unsupported Frame Buffer Size:" + sizeText);
+    if (!FrameSizeAccepted(width, height))
+        return RefuseFrameSize(width, height);
 
     frameWidth_ = width;
     frameHeight_ = height;
@@ -153,7 +151,7 @@ bool TCorvexVNCViewer::ReadServerInit() {
     try {
         frameBitmap_ = std::make_unique<FrameBitmap>(width, height);
     } catch (const std::bad_alloc&) {
-        return Abandon("Unsupported Frame Buffer Size:" + sizeText);
+        return RefuseFrameSize(width, height);
     }
     return true;
 }

@@ -163,6 +163,8 @@ ServerMessageReader::Next ServerMessageReader::ReadRectHeader() {
 }
 
 ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) {
+    if (rect_.encoding == EncodingDesktopSize)
+        return handler_.DesktopSize(rect_.w, rect_.h) ? FinishRect(frame) : Next::Stop;
     // Unknown encodings carry no payload that could be told apart.
     if (decoder_ == nullptr)
         return FinishRect(frame);

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] virtual bool MessageStatus(const std::string& text) = 0;
     // A rectangle was decoded into the frame; the area is clipped to the frame.
     [[nodiscard]] virtual bool RectDecoded(int x, int y, int width, int height) = 0;
+    // The server's desktop is now width x height: the frame handed to Read is to take that
+    // size in place, before the rectangles that follow are decoded into it.
+    [[nodiscard]] virtual bool DesktopSize(int width, int height) = 0;
     [[nodiscard]] virtual bool Bell() = 0;
     // Clipboard text as the server sent it.
     [[nodiscard]] virtual bool ServerCutText(const std::string& text) = 0;

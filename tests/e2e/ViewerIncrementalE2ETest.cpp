@@ -1,9 +1,9 @@
 #include "ChildProcess.h"
 #include "FakeViewerHost.h"
+#include "FrameCatchUp.h"
 #include "ScreenImage.h"
 #include "X11vncServer.h"
 #include "XvncServer.h"
-#include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
 
@@ -11,38 +11,6 @@
 
 namespace corvex::e2e {
 namespace {
-
-ScreenImage FrameImage(const viewer::FrameBitmap& frame) {
-    ScreenImage image;
-    image.width = frame.Width();
-    image.height = frame.Height();
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            image.pixels.push_back(frame.GetPixel(x, y));
-    return image;
-}
-
-// Runs the loop until the frame, after at least one update, equals the screen (compared every
-// few hundred milliseconds) or the generous limit passes. 8-bit colour: within one step of the
-// 3-3-2 quantisation.
-bool FrameCatchesUp(viewer::TCorvexVNCViewer& viewer, const VncTestServer& server,
-                    const TempDir& dir, bool eightBit, Difference& last) {
-    auto& loop = net::EventLoop::Current();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < until)
-            loop.RunOnce(std::chrono::milliseconds(10));
-        const auto screen = CaptureScreen(server.DisplayName(), dir.Path("screen.xwd"));
-        if (!screen || viewer.Frame() == nullptr || viewer.UpdatesCompleted() == 0)
-            continue;
-        const ScreenImage frame = FrameImage(*viewer.Frame());
-        last = eightBit ? Compare(frame, *screen, 37, 37, 85) : Compare(frame, *screen);
-        if (last.count == 0)
-            return true;
-    }
-    return false;
-}
 
 struct Case {
     const char* name;

@@ -118,6 +118,27 @@ Bytes HextileSession(const Pixels& px) {
     return out;
 }
 
+// The desktop grows mid-update; a rectangle at the new bottom right corner follows, then a
+// Hextile update of the whole new frame.
+Bytes DesktopSizeSession(const Pixels& px) {
+    constexpr int NewWidth = Width + 11;
+    constexpr int NewHeight = Height + 5;
+    Bytes out = test::UpdateHeader(3);
+    PutBytes(out, test::RectHeader(0, 0, 4, 4, EncodingRaw));
+    px.PutMany(out, 4 * 4);
+    PutBytes(out, test::RectHeader(0, 0, NewWidth, NewHeight, EncodingDesktopSize));
+    PutBytes(out, test::RectHeader(NewWidth - 3, NewHeight - 2, 3, 2, EncodingRaw));
+    px.PutMany(out, 3 * 2);
+    PutBytes(out, test::UpdateHeader(1));
+    PutBytes(out, test::RectHeader(0, 0, NewWidth, NewHeight, EncodingHextile));
+    constexpr int Tiles = ((NewWidth + 15) / 16) * ((NewHeight + 15) / 16);
+    for (int tile = 0; tile < Tiles; ++tile) {
+        PutU8(out, HextileDecoder::BackgroundSpecified);
+        px.Put(out, 0x10u * static_cast<std::uint32_t>(tile + 1));
+    }
+    return out;
+}
+
 // The other server messages, behind every session.
 Bytes OtherMessages() {
     Bytes out;
@@ -227,6 +248,18 @@ std::vector<std::pair<std::string, Bytes>> HostileSessions(const Pixels& px) {
     PutU32(longMessages, 0xFFFFFFFF);
     longMessages.insert(longMessages.end(), 64, 'x');
     all.emplace_back("cuttext-huge", longMessages);
+
+    Bytes tooBig = test::UpdateHeader(2);
+    PutBytes(tooBig, test::RectHeader(0, 0, 4097, 3072, EncodingDesktopSize));
+    PutBytes(tooBig, test::RectHeader(0, 0, 1, 1, EncodingRaw));
+    px.PutMany(tooBig, 1);
+    all.emplace_back("desktopsize-too-big", tooBig);
+
+    Bytes empty = test::UpdateHeader(2);
+    PutBytes(empty, test::RectHeader(0, 0, 0, Height, EncodingDesktopSize));
+    PutBytes(empty, test::RectHeader(0, 0, 1, 1, EncodingRaw));
+    px.PutMany(empty, 1);
+    all.emplace_back("desktopsize-zero-width", empty);
     return all;
 }
 
@@ -281,6 +314,12 @@ int main(int argc, char** argv) {
             PutBytes(input, OtherMessages());
             written &= WriteFile(corpus / (std::string(codecName) + "-" + v.name), input);
         }
+    }
+    for (const Variant& v : variants) {
+        Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));
+        PutBytes(input, DesktopSizeSession(Pixels(v.bytesPerPixel)));
+        PutBytes(input, OtherMessages());
+        written &= WriteFile(corpus / (std::string("desktopsize-") + v.name), input);
     }
     for (const Variant& v : {variants[0], variants[2]}) {
         for (const auto& [name, session] : HostileSessions(Pixels(v.bytesPerPixel))) {

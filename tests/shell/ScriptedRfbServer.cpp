@@ -156,6 +156,17 @@ void ScriptedRfbServer::Write(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+void ScriptedRfbServer::SendDesktopSize(int w, int h) {
+    std::vector<std::uint8_t> update{0, 0};
+    PutU16(update, 1);
+    PutU16(update, 0);
+    PutU16(update, 0);
+    PutU16(update, static_cast<std::uint32_t>(w));
+    PutU16(update, static_cast<std::uint32_t>(h));
+    PutU32(update, 0xFFFFFF21); // DesktopSize, -223
+    Write(update);
+}
+
 void ScriptedRfbServer::SendRawRect(int x, int y, int w, int h,
                                     const std::vector<std::uint32_t>& pixels) {
     std::vector<std::uint8_t> update{0, 0};

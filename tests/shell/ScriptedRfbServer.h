@@ -29,6 +29,8 @@ public:
 
     // A FramebufferUpdate with one Raw rectangle; pixels are 0x00RRGGBB, row by row.
     void SendRawRect(int x, int y, int w, int h, const std::vector<std::uint32_t>& pixels);
+    // A FramebufferUpdate with one DesktopSize rectangle: the frame's new size.
+    void SendDesktopSize(int w, int h);
     void SendCutText(const std::string& latin1);
     // Ends the session from the server's side.
     void Disconnect();

@@ -28,15 +28,16 @@ TEST(SessionClientMessagesTest, SetEncodingsForEveryCodec) {
         TVNCCodec codec;
         Bytes bytes;
     };
-    for (const Case& c :
-         {Case{vncRAW, {2, 0, 0, 1, 0, 0, 0, 0}}, Case{vncCopyRect, {2, 0, 0, 1, 0, 0, 0, 1}},
-          Case{vncRRE, {2, 0, 0, 1, 0, 0, 0, 2}}, Case{vncCoRRE, {2, 0, 0, 1, 0, 0, 0, 4}},
-          Case{vncHextile, {2, 0, 0, 1, 0, 0, 0, 5}}}) {
+    for (const Case& c : {Case{vncRAW, {2, 0, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21}},
+                          Case{vncCopyRect, {2, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x21}},
+                          Case{vncRRE, {2, 0, 0, 2, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x21}},
+                          Case{vncCoRRE, {2, 0, 0, 2, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0x21}},
+                          Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}}}) {
         SCOPED_TRACE(static_cast<int>(c.codec));
         ScriptedSession s;
         ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
         s.viewer.SetCodec(c.codec);
-        ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 8; }));
+        ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 12; }));
         EXPECT_EQ(s.SentSinceStart(), c.bytes);
         EXPECT_EQ(s.viewer.Codec(), c.codec);
     }

@@ -161,8 +161,9 @@ Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t e
 }
 
 Bytes SetEncodingsBytes(std::uint32_t encoding) {
-    Bytes out{2, 0, 0, 1};
+    Bytes out{2, 0, 0, 2};
     PutU32(out, encoding);
+    PutU32(out, DesktopSizeEncoding);
     return out;
 }
 

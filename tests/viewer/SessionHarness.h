@@ -75,7 +75,10 @@ Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t e
 // Client-side bytes the handshake must produce with security None: version reply,
 // ClientInit, (8-bit SetPixelFormat,) SetEncodings.
 Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared = false);
+// The chosen encoding, then DesktopSize.
 Bytes SetEncodingsBytes(std::uint32_t encoding);
+// The DesktopSize pseudo-encoding, -223.
+constexpr std::uint32_t DesktopSizeEncoding = 0xFFFFFF21;
 Bytes SetPixelFormat8BitBytes();
 
 } // namespace corvex::viewer::test

@@ -85,7 +85,8 @@ void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer&) {
     }
 }
 
-// The window takes the remote desktop's size and cannot be made larger.
+// The window takes the remote desktop's size and cannot be made larger; the size may change
+// during the session.
 void TForm1::VNCViewerFrameSize(viewer::TCorvexVNCViewer&, int width, int height) {
     if (viewerWindow_) {
         viewerWindow_->SetDesktopSize(width, height);

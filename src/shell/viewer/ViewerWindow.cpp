@@ -151,6 +151,8 @@ void TViewer_F::SetDesktopSize(int width, int height) {
         savedMaximum_ = desktop;
         return;
     }
+    // The bound of an earlier size goes first: the desktop may have grown.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(desktop);
     setMaximumSize(size());
 }

@@ -16,6 +16,8 @@ enum RectEncodingType : std::uint32_t {
     EncodingRRE = 2,
     EncodingCoRRE = 4,
     EncodingHextile = 5,
+    // Pseudo-encoding -223: the rectangle's width and height are the desktop's new size.
+    EncodingDesktopSize = 0xFFFFFF21,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours

@@ -237,6 +237,18 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     EXPECT_TRUE(form.isVisible());
 }
 
+TEST(ConnectionDialogTest, WindowFollowsTheDesktopsNewSize) {
+    ConnectedSession session(320, 240, "resized");
+    ASSERT_TRUE(session.Shown());
+    TViewer_F& window = *session.window;
+    for (const QSize size : {QSize(400, 300), QSize(200, 150)}) {
+        session.server.SendDesktopSize(size.width(), size.height());
+        EXPECT_TRUE(WaitUntil([&] { return window.Viewer().FrameWidth() == size.width(); }));
+        EXPECT_EQ(window.size(), size);
+        EXPECT_EQ(window.maximumSize(), size);
+    }
+}
+
 TEST(ConnectionDialogTest, ServerClosingTheSessionBringsTheDialogBack) {
     ConnectedSession session(64, 48, "short");
     RecordedMessages messages;
