@@ -271,16 +271,26 @@ TEST_F(ShellE2ETest, ClipboardTextArrivesOnTheOtherSide) {
     EXPECT_TRUE(Eventually([&] { return ClipboardOn(local_.Name()) == "copied-on-the-server"; }));
 }
 
-TEST_F(ShellE2ETest, ServerDroppingTheViewerIsTold) {
-    if (!OnPath("xrandr")) {
-        GTEST_SKIP() << "xrandr is not installed (scripts/setup.sh installs it)";
-    }
-    // Xvnc drops a client that cannot follow desktop size changes when its desktop is
-    // resized; it just closes the connection.
-    ASSERT_TRUE(RunOn(server_->DisplayName(), {"xrandr", "--fb", "800x600"}, dir_));
+TEST_F(ShellE2ETest, ServerEndingTheSessionIsTold) {
+    // The server goes away in the middle of the session.
+    server_.reset();
     EXPECT_TRUE(Eventually([&] { return Window(desktopName_) == 0; })) << ViewerLog();
     // The dialog comes back with a message box over it, both titled with the program's name.
     EXPECT_TRUE(Eventually([&] { return WindowsNamed("Corvex VNC Viewer") == 2; })) << ViewerLog();
+}
+
+TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {
+    if (!OnPath("xrandr")) {
+        GTEST_SKIP() << "xrandr is not installed (scripts/setup.sh installs it)";
+    }
+    ASSERT_TRUE(RunOn(server_->DisplayName(), {"xrandr", "--fb", "800x600"}, dir_));
+    EXPECT_TRUE(Eventually([&] {
+        const Geometry window = WindowGeometry(viewerWindow_);
+        return window.width == 800 && window.height == 600;
+    })) << ViewerLog();
+    Difference last;
+    EXPECT_TRUE(Eventually([&] { return ShowsTheServersScreen(800, 600, last); }))
+        << last.count << " pixels differ";
 }
 
 TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramCleanly) {

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 #include "viewer/CorvexVNCViewer.h"
 
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
@@ -42,6 +43,9 @@ TEST_P(StretchedPointerWindowTest, ClicksLandOnThePixelDrawnUnderThem) {
     // Painted at the new size: the pixel next to the far corner of the picture shows it.
     ASSERT_TRUE(WaitUntil([&] { return PlaceShownAt(window, origin) == QPoint(0, 0); }));
     QTest::qWait(300);
+    // The hint on how to open the menu would cover part of the picture.
+    QToolTip::hideText();
+    ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
 
     int clicks = 0;
     int missed = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 
 // The D-Bus library Qt loads keeps a buffer to the end.
 extern "C" const char* __lsan_default_suppressions() {
@@ -19,13 +20,17 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    corvex::shell::test::ManagedDisplay display(1024, 768);
-    if (!display.Running()) {
+    // A busy machine may be slow to start the server or the manager: a second try.
+    auto display = std::make_unique<corvex::shell::test::ManagedDisplay>(1024, 768);
+    if (!display->Running()) {
+        display = std::make_unique<corvex::shell::test::ManagedDisplay>(1024, 768);
+    }
+    if (!display->Running()) {
         std::fprintf(stderr, "no X display under openbox (Xvfb, openbox and xprop are needed; "
                              "scripts/setup.sh installs them)\n");
         return 1;
     }
-    qputenv("DISPLAY", QByteArray::fromStdString(display.Name()));
+    qputenv("DISPLAY", QByteArray::fromStdString(display->Name()));
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QLatin1String(corvex::shell::ApplicationTitle));
