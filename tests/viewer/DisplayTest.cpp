@@ -75,6 +75,22 @@ TEST(StretchMapping, WholeFrameAtFiveToFourReachesPastTheControl) {
     EXPECT_EQ(m.source, (ViewRect{0, 0, 1025, 770}));
 }
 
+// A desktop wider than 32767 pixels (a DesktopSize may announce one) still maps inside it.
+TEST(StretchMapping, FramesWiderThanSixteenBitsMapInsideTheFrame) {
+    const StretchRatio h = ComputeStretchRatio(1582, 63280);
+    const StretchRatio v = ComputeStretchRatio(26, 26);
+    for (const auto& [left, right] : {std::pair{0, 63280}, std::pair{60000, 60100}}) {
+        SCOPED_TRACE(std::to_string(left) + " to " + std::to_string(right));
+        const StretchMapping m = MapStretchRect(left, 0, right, 26, h, v);
+        EXPECT_GE(m.source.x, 0);
+        EXPECT_LE(m.source.x, left);
+        EXPECT_GE(m.source.x + m.source.width, right);
+        EXPECT_LT(m.source.x + m.source.width, right + h.d);
+        EXPECT_GE(m.destination.x, 0);
+        EXPECT_LE(m.destination.x + m.destination.width, 1582 + h.n);
+    }
+}
+
 TEST(StretchMapping, UndrawableRatioMapsToNothing) {
     const StretchMapping m = MapStretchRect(0, 0, 1024, 768, {1, 0}, {5, 4});
     EXPECT_TRUE(m.destination.Empty());

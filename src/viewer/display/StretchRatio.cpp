@@ -36,11 +36,14 @@ AxisMapping MapAxis(int low, int high, StretchRatio ratio) {
     const std::int64_t n = ratio.n;
     const std::int64_t alignedLow = (low / d) * d;
     const std::int64_t alignedHigh = ((d + high - 1) / d) * d;
-    const std::int16_t dst = static_cast<std::int16_t>((n * alignedLow) / d);
-    const std::int16_t dstExtent = static_cast<std::int16_t>((n * alignedHigh) / d - dst);
-    const std::int16_t src = static_cast<std::int16_t>((dst * d) / n);
-    const std::int16_t srcExtent = static_cast<std::int16_t>((dstExtent * d) / n);
-    return {src, srcExtent, dst, dstExtent};
+    // In full-width integers: 16-bit results would wrap for frames wider or taller than
+    // 32767 pixels and point outside the frame.
+    const std::int64_t dst = (n * alignedLow) / d;
+    const std::int64_t dstExtent = (n * alignedHigh) / d - dst;
+    const std::int64_t src = (dst * d) / n;
+    const std::int64_t srcExtent = (dstExtent * d) / n;
+    return {static_cast<int>(src), static_cast<int>(srcExtent), static_cast<int>(dst),
+            static_cast<int>(dstExtent)};
 }
 
 } // namespace

@@ -38,9 +38,9 @@ struct ViewRect {
 };
 
 // A frame rectangle stretched onto the control: the source area of the frame, widened to
-// the ratio grid, and the control area it is drawn onto. Both are kept as signed 16-bit
-// values; the source may reach past the frame's right and bottom edges by less than one
-// grid step, and the destination past the control's.
+// the ratio grid, and the control area it is drawn onto. The source may reach past the
+// frame's right and bottom edges by less than one grid step, and the destination past the
+// control's.
 struct StretchMapping {
     ViewRect source;
     ViewRect destination;
