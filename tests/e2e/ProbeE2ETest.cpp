@@ -187,36 +187,48 @@ TEST(ProbeE2ETest, FullHdSessionStaysWithinItsMemoryBudget) {
     EXPECT_LT(std::stol(m[1]), 40 * 1024) << run.log;
 }
 
-TEST(ProbeE2ETest, RefusedConnection) {
-    TempDir dir;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A TCP socket bound to a free loopback port, listening when asked; fd is -1 on failure.
+struct LoopbackSocket {
+    int fd = -1;
+    int port = 0;
+};
+
+LoopbackSocket BindLoopback(bool listening) {
+    LoopbackSocket bound{socket(AF_INET, SOCK_STREAM, 0)};
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const int port = ntohs(addr.sin_port); // bound, not listening: connects are refused
+    if (bound.fd < 0 || bind(bound.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        (listening && listen(bound.fd, 1) != 0) ||
+        getsockname(bound.fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (bound.fd >= 0)
+            close(bound.fd);
+        return {};
+    }
+    bound.port = ntohs(addr.sin_port);
+    return bound;
+}
+
+TEST(ProbeE2ETest, RefusedConnection) {
+    TempDir dir;
+    const LoopbackSocket bound = BindLoopback(false); // not listening: connects are refused
+    ASSERT_GE(bound.fd, 0);
     const ProbeRun run =
-        RunProbe(dir, {"--out", dir.Path("frame.ppm"), "127.0.0.1", std::to_string(port)});
-    close(fd);
+        RunProbe(dir, {"--out", dir.Path("frame.ppm"), "127.0.0.1", std::to_string(bound.port)});
+    close(bound.fd);
     EXPECT_EQ(run.exitCode, 1) << run.log;
     EXPECT_NE(run.log.find("Connect Error!Error Number:10061"), std::string::npos) << run.log;
 }
 
 TEST(ProbeE2ETest, SilentServerTimesOut) {
     TempDir dir;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(fd, 1), 0); // the kernel completes the connect; nobody ever speaks
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    // The kernel completes the connect; nobody ever speaks.
+    const LoopbackSocket listener = BindLoopback(true);
+    ASSERT_GE(listener.fd, 0);
     const ProbeRun run = RunProbe(dir, {"--timeout", "1", "--out", dir.Path("frame.ppm"),
-                                        "127.0.0.1", std::to_string(ntohs(addr.sin_port))});
-    close(fd);
+                                        "127.0.0.1", std::to_string(listener.port)});
+    close(listener.fd);
     EXPECT_EQ(run.exitCode, 1) << run.log;
     EXPECT_NE(run.log.find("Timeout"), std::string::npos) << run.log;
 }
@@ -229,14 +241,9 @@ TEST(ProbeE2ETest, SessionEndingWithTheAwaitedUpdateStillGivesItsFrame) {
     for (const bool closeAfter : {false, true}) {
         SCOPED_TRACE(closeAfter ? "server closes" : "unknown message type");
         TempDir dir;
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ASSERT_EQ(listen(listener, 1), 0);
-        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        const LoopbackSocket listening = BindLoopback(true);
+        ASSERT_GE(listening.fd, 0);
+        const int listener = listening.fd;
         std::thread server([&] {
             const int conn = accept(listener, nullptr, nullptr);
             if (conn < 0)
@@ -265,7 +272,7 @@ TEST(ProbeE2ETest, SessionEndingWithTheAwaitedUpdateStillGivesItsFrame) {
             close(conn);
         });
         const ProbeRun run = RunProbe(dir, {"--timeout", "20", "--out", dir.Path("frame.ppm"),
-                                            "127.0.0.1", std::to_string(ntohs(addr.sin_port))});
+                                            "127.0.0.1", std::to_string(listening.port)});
         server.join();
         close(listener);
         EXPECT_EQ(run.exitCode, 0) << run.log;
