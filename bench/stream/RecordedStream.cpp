@@ -109,7 +109,7 @@ std::vector<std::string> RecordedStreamNames() {
             "xvnc-hextile-32", "xvnc-hextile-8",   "x11vnc-corre-32"};
 }
 
-Stream LoadRecordedStream(const std::string& dir, const std::string& name) {
+Stream LoadRecordedStreamBytes(const std::string& dir, const std::string& name) {
     const std::string base = dir + "/" + name;
     const std::string json = ReadTextFile(base + ".json");
     Stream stream;
@@ -124,6 +124,12 @@ Stream LoadRecordedStream(const std::string& dir, const std::string& name) {
     stream.bytes = ReadXzFile(base + ".rfb.xz");
     if (stream.bytes.size() != static_cast<std::uint64_t>(JsonNumber(json, 0, "bytes")))
         throw std::runtime_error(name + ": the stream's size differs from its description");
+    return stream;
+}
+
+Stream LoadRecordedStream(const std::string& dir, const std::string& name) {
+    const std::string base = dir + "/" + name;
+    Stream stream = LoadRecordedStreamBytes(dir, name);
     stream.finalFrame = ParsePpm(ReadXzFile(base + ".final.ppm.xz"));
     if (stream.finalFrame.width != stream.width || stream.finalFrame.height != stream.height)
         throw std::runtime_error(name + ": final frame size differs from the stream's");

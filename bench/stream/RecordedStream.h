@@ -12,5 +12,7 @@ namespace corvex::bench {
 std::vector<std::string> RecordedStreamNames();
 // Loads one stream from dir; throws std::runtime_error when a file is missing or malformed.
 Stream LoadRecordedStream(const std::string& dir, const std::string& name);
+// The same without the final frame (for making it).
+Stream LoadRecordedStreamBytes(const std::string& dir, const std::string& name);
 
 } // namespace corvex::bench

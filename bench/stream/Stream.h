@@ -12,7 +12,7 @@ namespace corvex::bench {
 // What a server sends after ServerInit and the desktop name, with what describes it.
 struct Stream {
     std::string name;
-    std::string encoding; // raw, copyrect, rre, corre or hextile
+    std::string encoding; // raw, copyrect, rre, corre, hextile or zrle
     int width = 0;
     int height = 0;
     StreamFormat format;       // the format the bytes are in
@@ -25,5 +25,7 @@ struct Stream {
 
 // The RFB encoding number of an encoding name; -1 for an unknown name.
 int EncodingNumber(const std::string& encoding);
+// The name of an encoding number ("encoding-N" for one without a name here).
+std::string EncodingName(int number);
 
 } // namespace corvex::bench

@@ -41,6 +41,14 @@ std::array<std::uint8_t, 16> StreamFormat::ToWire() const {
             0};
 }
 
+StreamFormat StreamFormat::FromWire(const std::array<std::uint8_t, 16>& wire) {
+    const auto max = [&](int at) {
+        return static_cast<std::uint16_t>((wire[at] << 8) | wire[at + 1]);
+    };
+    return StreamFormat{wire[0], wire[1], wire[2], wire[3], max(4),
+                        max(6),  max(8),  wire[10], wire[11], wire[12]};
+}
+
 std::uint32_t StreamFormat::Pack(std::uint32_t rgb) const {
     const std::uint32_t r = (rgb >> 16) & 0xFF;
     const std::uint32_t g = (rgb >> 8) & 0xFF;

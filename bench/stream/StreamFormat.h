@@ -27,6 +27,7 @@ struct StreamFormat {
     int BytesPerPixel() const { return bitsPerPixel / 8; }
     // The 16-byte wire record (maxima big-endian, three padding bytes).
     std::array<std::uint8_t, 16> ToWire() const;
+    static StreamFormat FromWire(const std::array<std::uint8_t, 16>& wire);
     // Packs an 8-bit-per-channel colour into a pixel value (each channel scaled down with
     // rounding, as servers quantise).
     std::uint32_t Pack(std::uint32_t rgb) const;

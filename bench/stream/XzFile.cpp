@@ -35,4 +35,14 @@ std::vector<std::uint8_t> ReadXzFile(const std::string& path) {
     return bytes;
 }
 
+void WriteXzFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string command = "xz -9e -T1 -c > '" + path + "'";
+    std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "w"));
+    if (!pipe)
+        throw std::runtime_error("cannot run xz for " + path);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), pipe.get()) == bytes.size();
+    if (pclose(pipe.release()) != 0 || !written)
+        throw std::runtime_error("xz failed on " + path);
+}
+
 } // namespace corvex::bench

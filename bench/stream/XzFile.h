@@ -9,5 +9,7 @@ namespace corvex::bench {
 // The unpacked contents of an xz-compressed file (through the xz tool); throws
 // std::runtime_error when the file cannot be unpacked.
 std::vector<std::uint8_t> ReadXzFile(const std::string& path);
+// Writes bytes xz-compressed (xz -9e) to path; throws std::runtime_error on failure.
+void WriteXzFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 } // namespace corvex::bench
