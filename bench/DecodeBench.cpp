@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Measurement.h"
 #include "decode/DecoderReplay.h"
+#include "product/ReaderReplay.h"
 #include "stream/StreamSet.h"
 
 #include <cstdio>
@@ -39,16 +40,22 @@ int main(int argc, char** argv) {
         const std::vector<Stream> streams = LoadStreams(options.streamsDir, options.only);
         std::printf("Decoders alone, 256-byte chunks, medians of %d runs of processor time.\n\n",
                     options.runs);
-        std::printf("%-17s %-8s %3s %8s %8s | %9s %9s %9s | %s\n", "stream", "encoding", "bpp",
+        std::printf("%-18s %-8s %3s %8s %8s | %9s %9s %9s | %s\n", "stream", "encoding", "bpp",
                     "Mpx", "MB", "ms", "Mpx/s", "MB/s", "frame");
         for (const Stream& stream : streams) {
+            if (!ViewerCodecOf(stream.encoding)) {
+                std::printf("%-18s %-8s %3d skipped: this viewer build has no %s decoder\n",
+                            stream.name.c_str(), stream.encoding.c_str(),
+                            stream.format.bitsPerPixel, stream.encoding.c_str());
+                continue;
+            }
             Measurement measurement;
             for (int run = 0; run < options.runs; ++run) {
                 const DecoderRun result = ReplayThroughDecoders(stream);
                 measurement.seconds.push_back(result.cpuSeconds);
                 measurement.frameOk = measurement.frameOk && result.frame == stream.finalFrame;
             }
-            std::printf("%-17s %-8s %3d %8.2f %8.2f | %9.2f %9.1f %9.1f | %s\n",
+            std::printf("%-18s %-8s %3d %8.2f %8.2f | %9.2f %9.1f %9.1f | %s\n",
                         stream.name.c_str(), stream.encoding.c_str(), stream.format.bitsPerPixel,
                         static_cast<double>(stream.rectPixels) / 1e6,
                         static_cast<double>(stream.bytes.size()) / 1e6,

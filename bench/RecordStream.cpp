@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
         d.seconds = Seconds(drainStart - start).count();
         d.drainSeconds = Seconds(Clock::now() - drainStart).count();
 
-        const std::size_t whole = WholeMessagesLength(bytes, d.pixelFormat.BytesPerPixel(), d.tally);
+        const std::size_t whole =
+            WholeMessagesLength(bytes, d.pixelFormat.BytesPerPixel(), d.tally);
         bytes.resize(whole);
         d.bytes = whole;
         const std::string base = options.out + "/" + options.label;

@@ -46,20 +46,24 @@ bool TargetsMet(const Stream& stream, const StreamResult& r) {
            r.corvex.MegabytesPerSecond(stream) >= 0.5 * r.plain.MegabytesPerSecond(stream);
 }
 
+bool HasTarget(const Stream& stream) {
+    return stream.encoding != "zrle";
+}
+
 void PrintHeader() {
-    std::printf("%-17s %-8s %3s %7s %7s | %-17s | %-17s | %-17s | %-13s | %-6s %-14s %-14s\n", "",
+    std::printf("%-18s %-8s %3s %7s %7s | %-18s | %-18s | %-18s | %-13s | %-6s %-14s %-14s\n", "",
                 "", "", "", "wire", "plain recv loop", "libvncclient", "corvex", "corvex/", "",
                 "corvex", "libvncclient");
     std::printf(
-        "%-17s %-8s %3s %7s %7s | %8s %8s | %8s %8s | %8s %8s | %6s %6s | %-6s %-14s %-14s\n",
+        "%-18s %-8s %3s %7s %7s | %8s %8s | %8s %8s | %8s %8s | %6s %6s | %-6s %-14s %-14s\n",
         "stream", "encoding", "bpp", "Mpx", "MB", "MB/s", "Mpx/s", "MB/s", "Mpx/s", "MB/s", "Mpx/s",
         "libvnc", "plain", "target", "", "");
-    std::printf("%-17s %-8s %3s %7s %7s | %17s | %17s | %17s | %6s %6s |\n", "", "", "", "", "", "",
+    std::printf("%-18s %-8s %3s %7s %7s | %17s | %17s | %17s | %6s %6s |\n", "", "", "", "", "", "",
                 "", "", "Mpx/s", "MB/s");
 }
 
 void PrintRow(const Stream& stream, const StreamResult& r) {
-    std::printf("%-17s %-8s %3d %7.2f %7.2f |", stream.name.c_str(), stream.encoding.c_str(),
+    std::printf("%-18s %-8s %3d %7.2f %7.2f |", stream.name.c_str(), stream.encoding.c_str(),
                 stream.format.bitsPerPixel, static_cast<double>(stream.rectPixels) / 1e6,
                 static_cast<double>(stream.bytes.size()) / 1e6);
     PrintRates(stream, r.plain);
@@ -71,7 +75,8 @@ void PrintRow(const Stream& stream, const StreamResult& r) {
     PrintRatio(r.corvex.MegapixelsPerSecond(stream), r.libvncclient.MegapixelsPerSecond(stream));
     PrintRatio(r.corvex.MegabytesPerSecond(stream), r.plain.MegabytesPerSecond(stream));
     std::printf(" | %-6s %-14s %-14s\n",
-                AllMeasured(r) ? (TargetsMet(stream, r) ? "met" : "MISSED") : "-",
+                AllMeasured(r) && HasTarget(stream) ? (TargetsMet(stream, r) ? "met" : "MISSED")
+                                                    : "-",
                 FrameVerdict(r.corvex), FrameVerdict(r.libvncclient));
     const std::pair<const char*, const Measurement*> all[] = {
         {"plain", &r.plain}, {"libvncclient", &r.libvncclient}, {"corvex", &r.corvex}};

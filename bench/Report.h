@@ -19,6 +19,8 @@ bool AllMeasured(const StreamResult& result);
 // twice libvncclient's megapixel rate; Raw and CopyRect at least libvncclient's megapixel rate
 // and at least half the plain loop's byte rate.
 bool TargetsMet(const Stream& stream, const StreamResult& result);
+// Whether the stream's encoding has a target at all (ZRLE has none: only its ratios count).
+bool HasTarget(const Stream& stream);
 
 void PrintHeader();
 void PrintRow(const Stream& stream, const StreamResult& result);

@@ -22,7 +22,7 @@ viewer::PixelFormat ViewerFormat(const StreamFormat& format) {
     return pf;
 }
 
-viewer::TVNCCodec ViewerCodec(const std::string& encoding) {
+std::optional<viewer::TVNCCodec> ViewerCodecOf(const std::string& encoding) {
     if (encoding == "raw")
         return viewer::vncRAW;
     if (encoding == "copyrect")
@@ -33,6 +33,12 @@ viewer::TVNCCodec ViewerCodec(const std::string& encoding) {
         return viewer::vncCoRRE;
     if (encoding == "hextile")
         return viewer::vncHextile;
+    return std::nullopt;
+}
+
+viewer::TVNCCodec ViewerCodec(const std::string& encoding) {
+    if (const auto codec = ViewerCodecOf(encoding))
+        return *codec;
     throw std::invalid_argument("the viewer has no codec for " + encoding);
 }
 

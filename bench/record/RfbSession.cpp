@@ -87,8 +87,8 @@ bool RfbSession::ReceiveUntil(std::chrono::steady_clock::time_point deadline,
                               std::vector<std::uint8_t>& bytes) {
     std::uint8_t chunk[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<Timeout>(deadline -
-                                                              std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<Timeout>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitReadable(fd_.Get(), left))
             return true;
         const ssize_t n = recv(fd_.Get(), chunk, sizeof chunk, 0);

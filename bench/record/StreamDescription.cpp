@@ -30,11 +30,11 @@ std::string Fixed3(double value) {
 std::string FormatJson(const StreamFormat& f) {
     std::ostringstream out;
     out << "{\n  \"bpp\": " << int{f.bitsPerPixel} << ",\n  \"depth\": " << int{f.depth}
-        << ",\n  \"big_endian\": " << int{f.bigEndian} << ",\n  \"true_colour\": "
-        << int{f.trueColour} << ",\n  \"rmax\": " << f.redMax << ",\n  \"gmax\": " << f.greenMax
-        << ",\n  \"bmax\": " << f.blueMax << ",\n  \"rshift\": " << int{f.redShift}
-        << ",\n  \"gshift\": " << int{f.greenShift} << ",\n  \"bshift\": " << int{f.blueShift}
-        << "\n }";
+        << ",\n  \"big_endian\": " << int{f.bigEndian}
+        << ",\n  \"true_colour\": " << int{f.trueColour} << ",\n  \"rmax\": " << f.redMax
+        << ",\n  \"gmax\": " << f.greenMax << ",\n  \"bmax\": " << f.blueMax
+        << ",\n  \"rshift\": " << int{f.redShift} << ",\n  \"gshift\": " << int{f.greenShift}
+        << ",\n  \"bshift\": " << int{f.blueShift} << "\n }";
     return out.str();
 }
 

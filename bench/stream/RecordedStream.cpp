@@ -109,6 +109,11 @@ std::vector<std::string> RecordedStreamNames() {
             "xvnc-hextile-32", "xvnc-hextile-8",   "x11vnc-corre-32"};
 }
 
+std::vector<std::string> RecordedZrleStreamNames() {
+    return {"xvnc-zrle-32", "xvnc-zrle-8", "x11vnc-zrle-32", "xvnc-zrle-photo-32",
+            "xvnc-zrle-photo-8"};
+}
+
 Stream LoadRecordedStreamBytes(const std::string& dir, const std::string& name) {
     const std::string base = dir + "/" + name;
     const std::string json = ReadTextFile(base + ".json");

@@ -105,7 +105,8 @@ bool FrameUpdate(Cursor& in, std::size_t pixel, MessageTally& tally) {
         const std::size_t start = in.At();
         if (!SkipRectangle(in, number, width, height, pixel))
             return false;
-        const std::string name = number == DesktopSizeEncoding ? "desktop-size" : EncodingName(number);
+        const std::string name =
+            number == DesktopSizeEncoding ? "desktop-size" : EncodingName(number);
         ++tally.rects[name];
         tally.rectPixels[name] += std::uint64_t{width} * height;
         tally.rectBytes[name] += in.At() - start;

@@ -45,7 +45,7 @@ StreamFormat StreamFormat::FromWire(const std::array<std::uint8_t, 16>& wire) {
     const auto max = [&](int at) {
         return static_cast<std::uint16_t>((wire[at] << 8) | wire[at + 1]);
     };
-    return StreamFormat{wire[0], wire[1], wire[2], wire[3], max(4),
+    return StreamFormat{wire[0], wire[1], wire[2],  wire[3],  max(4),
                         max(6),  max(8),  wire[10], wire[11], wire[12]};
 }
 

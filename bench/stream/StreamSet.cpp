@@ -10,9 +10,11 @@ std::vector<Stream> LoadStreams(const std::string& streamsDir, const std::string
     const auto wanted = [&](const std::string& name) {
         return only.empty() || name.find(only) != std::string::npos;
     };
-    for (const std::string& name : RecordedStreamNames()) {
-        if (wanted(name))
-            streams.push_back(LoadRecordedStream(streamsDir, name));
+    for (const auto& names : {RecordedStreamNames(), RecordedZrleStreamNames()}) {
+        for (const std::string& name : names) {
+            if (wanted(name))
+                streams.push_back(LoadRecordedStream(streamsDir, name));
+        }
     }
     for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
         for (const std::string& encoding : GeneratedEncodings()) {

@@ -1,6 +1,7 @@
 // libvncclient, a decoder written apart from this project, must rebuild the generator's final
 // frame from every generated stream served over loopback: that proves the encoders, the
-// stream server's handshake and the framing.
+// stream server's handshake and the framing. It must also rebuild the recorded streams'
+// reference frames.
 
 #include "reference/LibVncClientPeer.h"
 #include "reference/PlainRecvLoop.h"
@@ -64,6 +65,27 @@ TEST(RecordedStreamTest, LibVncClientRebuildsTheRecordedFinalFrame) {
     ASSERT_TRUE(received.ok) << received.error;
     EXPECT_TRUE(received.frame == stream.finalFrame);
 }
+
+// The ZRLE streams' reference frames are libvncclient's; this keeps the files, the loader and
+// the replay consistent with them.
+class RecordedZrleStreamTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RecordedZrleStreamTest, LibVncClientRebuildsTheRecordedFinalFrame) {
+    const Stream stream = LoadRecordedStream(CORVEX_STREAMS_DIR, GetParam());
+    EXPECT_EQ(stream.encoding, "zrle");
+    const Reception received = ReceiveWithLibVncClient(stream);
+    ASSERT_TRUE(received.ok) << received.error;
+    EXPECT_EQ(DifferingPixels(received.frame, stream.finalFrame), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedServers, RecordedZrleStreamTest,
+                         ::testing::ValuesIn(RecordedZrleStreamNames()), [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
 
 TEST(RecordedStreamTest, AMissingStreamIsReported) {
     EXPECT_THROW(LoadRecordedStream(CORVEX_STREAMS_DIR, "no-such-stream"), std::runtime_error);

@@ -1,9 +1,9 @@
 // Sets a photo-like picture as the root window's background of an X display (from DISPLAY),
 // prints "ready" and stays connected until it is killed (the server would reset the
-// background once its last client leaves). The picture: a sky with a sun, hills with a grass-like texture, a lake reflecting the sky,
-// and a caption panel with text in the server's "fixed" font. Smooth gradients, fine noise
-// and sharp text, computed from the screen size alone, so the picture is the same on every
-// run.
+// background once its last client leaves). The picture: a sky with a sun, hills with a grass-like
+// texture, a lake reflecting the sky, and a caption panel with text in the server's "fixed" font.
+// Smooth gradients, fine noise and sharp text, computed from the screen size alone, so the picture
+// is the same on every run.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -153,8 +153,9 @@ int main() {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels[static_cast<std::size_t>(y) * width + x] = Pack(PixelAt(x, y, width, height));
-    XImage* image = XCreateImage(d, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels),
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    XImage* image =
+        XCreateImage(d, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image == nullptr) {
         std::free(pixels);
         return 1;

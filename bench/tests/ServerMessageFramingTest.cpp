@@ -1,0 +1,219 @@
+// The recorder's framer must find where each server message ends, without decoding pixels:
+// hand-laid messages of every kind it frames, and the generator's streams, whose rectangle
+// pixels the generator counts itself.
+
+#include "stream/ServerMessageFraming.h"
+
+#include "stream/ByteWriter.h"
+#include "stream/StreamGenerator.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace corvex::bench {
+namespace {
+
+// One rectangle's header of a FramebufferUpdate that holds just it.
+void UpdateOfOne(ByteWriter& out, int width, int height, int encoding) {
+    out.U8(0);
+    out.U8(0);
+    out.U16(1);
+    out.U16(5);
+    out.U16(7);
+    out.U16(static_cast<std::uint32_t>(width));
+    out.U16(static_cast<std::uint32_t>(height));
+    out.U32(static_cast<std::uint32_t>(encoding));
+}
+
+struct Case {
+    const char* name;
+    int bytesPerPixel;
+    void (*write)(ByteWriter& out, int bpp);
+    const char* rectEncoding; // nullptr for a message that is not an update
+    std::uint64_t rectPixels;
+};
+
+void Raw(ByteWriter& out, int bpp) {
+    UpdateOfOne(out, 3, 2, 0);
+    for (int i = 0; i < 6; ++i)
+        out.Pixel(0x123456, bpp);
+}
+
+void CopyRect(ByteWriter& out, int) {
+    UpdateOfOne(out, 40, 30, 1);
+    out.U16(1);
+    out.U16(2);
+}
+
+void Rre(ByteWriter& out, int bpp) {
+    UpdateOfOne(out, 40, 30, 2);
+    out.U32(2);
+    out.Pixel(1, bpp);
+    for (int i = 0; i < 2; ++i) {
+        out.Pixel(2, bpp);
+        for (int f = 0; f < 4; ++f)
+            out.U16(3);
+    }
+}
+
+void CoRre(ByteWriter& out, int bpp) {
+    UpdateOfOne(out, 40, 30, 4);
+    out.U32(2);
+    out.Pixel(1, bpp);
+    for (int i = 0; i < 2; ++i) {
+        out.Pixel(2, bpp);
+        for (int f = 0; f < 4; ++f)
+            out.U8(3);
+    }
+}
+
+// 20 x 17: four tiles, three of them partial.
+void Hextile(ByteWriter& out, int bpp) {
+    UpdateOfOne(out, 20, 17, 5);
+    out.U8(1); // raw, 16 x 16
+    for (int i = 0; i < 16 * 16; ++i)
+        out.Pixel(4, bpp);
+    out.U8(2 | 4 | 8); // background, foreground, two sub-rectangles; 4 x 16
+    out.Pixel(1, bpp);
+    out.Pixel(2, bpp);
+    out.U8(2);
+    out.U16(0x0011);
+    out.U16(0x1100);
+    out.U8(8 | 16); // three coloured sub-rectangles; 16 x 1
+    out.U8(3);
+    for (int i = 0; i < 3; ++i) {
+        out.Pixel(5, bpp);
+        out.U16(0);
+    }
+    out.U8(0); // the previous background; 4 x 1
+}
+
+void Zrle(ByteWriter& out, int) {
+    UpdateOfOne(out, 64, 70, 16);
+    out.U32(9);
+    for (int i = 0; i < 9; ++i)
+        out.U8(0x78);
+}
+
+void DesktopSize(ByteWriter& out, int) {
+    UpdateOfOne(out, 800, 600, -223);
+}
+
+void ColourMap(ByteWriter& out, int) {
+    out.U8(1);
+    out.U8(0);
+    out.U16(0);
+    out.U16(2);
+    for (int i = 0; i < 2 * 3; ++i)
+        out.U16(0xFFFF);
+}
+
+void Bell(ByteWriter& out, int) {
+    out.U8(2);
+}
+
+void CutText(ByteWriter& out, int) {
+    out.U8(3);
+    out.U8(0);
+    out.U16(0);
+    out.U32(3);
+    out.U8('a');
+    out.U8('b');
+    out.U8('c');
+}
+
+class MessageFramingTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MessageFramingTest, EndsWhereTheMessageEnds) {
+    std::vector<std::uint8_t> bytes;
+    ByteWriter out(bytes);
+    GetParam().write(out, GetParam().bytesPerPixel);
+    const std::size_t length = bytes.size();
+    out.U8(2); // a Bell after it
+
+    MessageTally tally;
+    EXPECT_EQ(FrameServerMessage(bytes, GetParam().bytesPerPixel, tally), length);
+    if (GetParam().rectEncoding != nullptr) {
+        EXPECT_EQ(tally.updates, 1u);
+        EXPECT_EQ(tally.rects[GetParam().rectEncoding], 1u);
+        EXPECT_EQ(tally.TotalRectPixels(), GetParam().rectPixels);
+    }
+    for (std::size_t cut = 0; cut < length; ++cut) {
+        MessageTally partial;
+        EXPECT_EQ(
+            FrameServerMessage(std::span(bytes).first(cut), GetParam().bytesPerPixel, partial),
+            std::nullopt)
+            << "cut at " << cut;
+        EXPECT_EQ(partial.updates + partial.bells + partial.cutTexts + partial.colourMaps, 0u);
+    }
+}
+
+const Case Cases[] = {
+    {"Raw32", 4, Raw, "raw", 6},
+    {"Raw8", 1, Raw, "raw", 6},
+    {"CopyRect", 4, CopyRect, "copyrect", 1200},
+    {"Rre32", 4, Rre, "rre", 1200},
+    {"Rre8", 1, Rre, "rre", 1200},
+    {"CoRre32", 4, CoRre, "corre", 1200},
+    {"Hextile32", 4, Hextile, "hextile", 340},
+    {"Hextile8", 1, Hextile, "hextile", 340},
+    {"Zrle", 4, Zrle, "zrle", 4480},
+    {"DesktopSize", 4, DesktopSize, "desktop-size", 480000},
+    {"ColourMapEntries", 1, ColourMap, nullptr, 0},
+    {"Bell", 4, Bell, nullptr, 0},
+    {"ServerCutText", 4, CutText, nullptr, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageFramingTest, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageFramingTest, AnUnknownRectangleEncodingIsAnError) {
+    std::vector<std::uint8_t> bytes;
+    ByteWriter out(bytes);
+    UpdateOfOne(out, 4, 4, 7);
+    MessageTally tally;
+    EXPECT_THROW(FrameServerMessage(bytes, 4, tally), std::runtime_error);
+}
+
+struct StreamCase {
+    const char* encoding;
+    StreamFormat format;
+};
+
+class GeneratedStreamFramingTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(GeneratedStreamFramingTest, CutsAtTheLastWholeUpdate) {
+    const Stream stream = GenerateStream(GetParam().encoding, GetParam().format, 1000, 700, 0);
+    const int bpp = stream.format.BytesPerPixel();
+    MessageTally tally;
+    ASSERT_EQ(WholeMessagesLength(stream.bytes, bpp, tally), stream.bytes.size());
+    EXPECT_GE(tally.updates, 4u);
+    EXPECT_EQ(tally.TotalRectPixels(), stream.rectPixels);
+
+    MessageTally cut;
+    const std::size_t kept =
+        WholeMessagesLength(std::span(stream.bytes).first(stream.bytes.size() - 1), bpp, cut);
+    EXPECT_EQ(cut.updates, tally.updates - 1);
+    MessageTally rest;
+    EXPECT_EQ(FrameServerMessage(std::span(stream.bytes).subspan(kept), bpp, rest),
+              stream.bytes.size() - kept);
+    EXPECT_EQ(rest.updates, 1u);
+}
+
+std::vector<StreamCase> StreamCases() {
+    std::vector<StreamCase> cases;
+    for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
+        for (const char* encoding : {"raw", "copyrect", "rre", "corre", "hextile"})
+            cases.push_back({encoding, format});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEncodings, GeneratedStreamFramingTest,
+                         ::testing::ValuesIn(StreamCases()), [](const auto& info) {
+                             return std::string(info.param.encoding) +
+                                    std::to_string(info.param.format.bitsPerPixel);
+                         });
+
+} // namespace
+} // namespace corvex::bench
