@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) and runs them: the reception benchmark, then
-# the decoder, socket receive and window frame-rate benchmarks. Arguments go to the reception
+# the decoder, socket receive, window frame-rate and bytes-on-the-wire benchmarks. Arguments go to the reception
 # benchmark, e.g. --runs 9 or --only hextile; see bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVEX_SANITIZE=OFF -DCORVEX_GUI=ON -DCORVEX_TESTS=OFF -DCORVEX_BENCH=ON
 cmake --build "$build" --target corvex-bench-reception corvex-bench-decode \
-  corvex-bench-socket-receive corvex-bench-window-fps -j"$(nproc)"
+  corvex-bench-socket-receive corvex-bench-window-fps corvex-bench-wire-bytes -j"$(nproc)"
 "$build/bin/corvex-bench-reception" "$@"
 echo
 "$build/bin/corvex-bench-decode"
@@ -19,3 +19,5 @@ echo
 "$build/bin/corvex-bench-socket-receive"
 echo
 "$build/bin/corvex-bench-window-fps"
+echo
+"$build/bin/corvex-bench-wire-bytes"

@@ -2,11 +2,14 @@
 """Compares a recorded stream's reference frame (NAME.final.ppm.xz) with the server's own
 screen (an xwd -root dump of a 24-bit true-colour screen), pixel for pixel.
 
-  check-reference.py FRAME.ppm.xz SCREEN.xwd [--eight-bit]
+  check-reference.py FRAME.ppm.xz SCREEN.xwd [--eight-bit] [--pointer-at X,Y]
 
 With --eight-bit the screen is first put through what Xvnc does for an 8-bit 3-3-2 client
 ((v * max + 128) / 255 per channel) and what the viewer does with the result (* 255 / max,
-truncated). Prints the number of differing pixels; exits 1 when there are any."""
+truncated). With --pointer-at the pixels within 16 of the pointer are left out (a server may
+draw the pointer into the frame; xwd leaves it out). Prints the number of differing pixels;
+exits 1 when there are any."""
+import argparse
 import lzma
 import struct
 import sys
@@ -47,15 +50,27 @@ def through_eight_bit(rgb):
 
 
 def main():
-    frame = frame_pixels(sys.argv[1])
-    width, height, screen = screen_pixels(sys.argv[2])
-    if '--eight-bit' in sys.argv[3:]:
+    parser = argparse.ArgumentParser()
+    parser.add_argument('frame')
+    parser.add_argument('screen')
+    parser.add_argument('--eight-bit', action='store_true')
+    parser.add_argument('--pointer-at')
+    args = parser.parse_args()
+    frame = frame_pixels(args.frame)
+    width, height, screen = screen_pixels(args.screen)
+    if args.eight_bit:
         screen = [through_eight_bit(v) for v in screen]
     if frame[:2] != (width, height):
         sys.exit('the sizes differ')
-    differing = sum(a != b for a, b in zip(frame[2], screen))
-    print('%d differing pixels' % differing)
-    sys.exit(1 if differing else 0)
+    near_pointer = lambda i: False
+    if args.pointer_at:
+        px, py = map(int, args.pointer_at.split(','))
+        near_pointer = lambda i: abs(i % width - px) <= 16 and abs(i // width - py) <= 16
+    differing = [i for i, (a, b) in enumerate(zip(frame[2], screen)) if a != b]
+    left_out = sum(1 for i in differing if near_pointer(i))
+    print('%d differing pixels (%d more near the pointer, not counted)'
+          % (len(differing) - left_out, left_out))
+    sys.exit(1 if len(differing) > left_out else 0)
 
 
 if __name__ == '__main__':

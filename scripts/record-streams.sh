@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Records real-server streams into tests/data/streams while the screen changes: a photo-like
 # background, an xterm scrolling coloured text, a clock and eyes that follow a moving pointer,
-# windows moved every few frames. Then writes each stream's reference frame with libvncclient.
-# A static stream ("still") records one full update of the background alone and checks the
-# reference frame against the server's own screen (xwd -root), pixel for pixel.
+# windows moved every few frames. Then writes each stream's reference frame with libvncclient
+# and checks it against the server's own screen (xwd -root), pixel for pixel: a static stream
+# ("still") records one full update of the background alone; a busy one is frozen (its
+# programs stopped) two seconds before the recording ends. Xvnc draws the pointer into what it
+# sends and xwd leaves it out, so the pixels around the pointer are not compared.
 #
 #   scripts/record-streams.sh BUILD_DIR [NAME ...]    (default: every stream below)
 #
@@ -25,12 +27,15 @@ streams=(
 )
 
 pids=()
+scene_pids=()
 stop_all() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null || true
+    kill -CONT "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
   pids=()
+  scene_pids=()
 }
 trap stop_all EXIT
 
@@ -65,14 +70,14 @@ start_server() { # kind display port
   local kind=$1 display=$2 port=$3
   if [[ $kind == xvnc ]]; then
     Xvnc ":$display" -geometry 1024x768 -depth 24 -rfbport "$port" -localhost -nolisten tcp \
-      -AlwaysShared -SecurityTypes None >/dev/null 2>&1 &
+      -AlwaysShared -SecurityTypes None -desktop none >/dev/null 2>&1 &
     pids+=($!)
   else
     Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     wait_for test -e "/tmp/.X11-unix/X$display"
     x11vnc -display ":$display" -rfbport "$port" -localhost -forever -shared -norc -quiet \
-      -noxdamage -nowf -nowcr -nocursor -noxfixes -noxrecord -nosel -nobell -nopw \
+      -noxdamage -nowf -nowcr -nocursor -noxfixes -noxrecord -nosel -nobell -nopw -desktop x11vnc \
       >/dev/null 2>&1 &
     pids+=($!)
   fi
@@ -105,23 +110,34 @@ drive() {
 start_busy_scene() {
   xterm -T corvex-scroll -geometry 70x20+60+400 -bg '#101010' -fg white -e sh -c \
     'i=0; while :; do i=$((i+1)); printf "\033[3%dm%06d the quick brown fox jumps over the lazy dog %s\n" $((i%7+1)) $i "$(printf "%*s" $((i%30)) "" | tr " " "#")"; sleep 0.02; done' &
-  pids+=($!)
+  scene_pids+=($!)
   xclock -update 1 -name corvex-clock -title corvex-clock -geometry 160x160+600+100 &
-  pids+=($!)
+  scene_pids+=($!)
   xeyes -geometry 200x120+780+560 &
-  pids+=($!)
+  scene_pids+=($!)
   wait_for xdotool search --name corvex-scroll
   wait_for xdotool search --name corvex-clock
   drive &
-  pids+=($!)
+  scene_pids=($! "${scene_pids[@]}")
+  pids+=("${scene_pids[@]}")
 }
 
-check_against_screen() { # name bpp
-  local eight_bit=()
-  [[ $2 == 8 ]] && eight_bit=(--eight-bit)
+freeze_scene() { # the driver first, so that no window moves after the rest has stopped
+  kill -STOP "${scene_pids[0]}"
+  sleep 0.3
+  kill -STOP "${scene_pids[@]:1}"
+}
+
+check_against_screen() { # name bpp kind
+  local options=()
+  [[ $2 == 8 ]] && options+=(--eight-bit)
+  if [[ $3 == xvnc ]]; then
+    eval "$(xdotool getmouselocation --shell)"
+    options+=(--pointer-at "$X,$Y")
+  fi
   xwd -root -silent >"$scratch/root.xwd"
   if python3 "$root/scripts/check-reference.py" "$out/$1.final.ppm.xz" "$scratch/root.xwd" \
-    "${eight_bit[@]}"; then
+    "${options[@]}"; then
     echo "$1: the reference frame equals the server's screen"
   else
     echo "$1: the reference frame DIFFERS from the server's screen" >&2
@@ -142,11 +158,15 @@ record() { # name kind encoding bpp seconds scene
     sleep 1
   fi
   "$bin/corvex-record-stream" --port "$port" --encoding "$encoding" --bpp "$bpp" \
-    --seconds "$seconds" --label "$name" --out "$out"
-  "$bin/corvex-stream-reference" --streams "$out" --name "$name"
-  if [[ $scene == still ]]; then
-    check_against_screen "$name" "$bpp"
+    --seconds "$seconds" --label "$name" --out "$out" &
+  local recorder=$!
+  if [[ $scene == busy ]]; then
+    sleep $((seconds - 2))
+    freeze_scene
   fi
+  wait "$recorder"
+  "$bin/corvex-stream-reference" --streams "$out" --name "$name"
+  check_against_screen "$name" "$bpp" "$kind"
   stop_all
 }
 
