@@ -37,7 +37,6 @@ stop_all() {
   pids=()
   scene_pids=()
 }
-trap stop_all EXIT
 
 free_display() {
   local d
@@ -108,6 +107,8 @@ drive() {
 }
 
 start_busy_scene() {
+  # The loop is the xterm's shell's to expand.
+  # shellcheck disable=SC2016
   xterm -T corvex-scroll -geometry 70x20+60+400 -bg '#101010' -fg white -e sh -c \
     'i=0; while :; do i=$((i+1)); printf "\033[3%dm%06d the quick brown fox jumps over the lazy dog %s\n" $((i%7+1)) $i "$(printf "%*s" $((i%30)) "" | tr " " "#")"; sleep 0.02; done' &
   scene_pids+=($!)
