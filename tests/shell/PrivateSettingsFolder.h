@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSettings>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace corvex::shell::test {
 
@@ -14,6 +16,13 @@ public:
 
 private:
     QTemporaryDir folder_;
+};
+
+// Empties the settings before each test, so that every test meets the program as on its
+// first start (no servers remembered by the tests before it).
+class FreshSettingsForEachTest final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { QSettings().clear(); }
 };
 
 } // namespace corvex::shell::test

@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     corvex::shell::EventLoopBridge bridge(corvex::net::EventLoop::Current());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new corvex::shell::test::FreshSettingsForEachTest);
     return RUN_ALL_TESTS();
 }

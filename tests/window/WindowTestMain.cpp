@@ -39,5 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QLatin1String(corvex::shell::ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     corvex::shell::EventLoopBridge bridge(corvex::net::EventLoop::Current());
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new corvex::shell::test::FreshSettingsForEachTest);
     return RUN_ALL_TESTS();
 }

@@ -21,13 +21,9 @@
 namespace corvex::shell::test {
 namespace {
 
-// The tests' settings start and end empty (the test run has a private configuration
-// folder).
+// Each test starts with empty settings in the test run's private configuration folder.
 class RecentServerCompletionTest : public ::testing::Test {
 protected:
-    void SetUp() override { QSettings().clear(); }
-    void TearDown() override { QSettings().clear(); }
-
     static RecentServers Stored() {
         QSettings settings;
         return RecentServers::Load(settings);

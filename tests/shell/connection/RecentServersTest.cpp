@@ -9,14 +9,6 @@
 namespace corvex::shell::test {
 namespace {
 
-// The tests' settings start and end empty (the test run has a private configuration
-// folder).
-class RecentServersTest : public ::testing::Test {
-protected:
-    void SetUp() override { QSettings().clear(); }
-    void TearDown() override { QSettings().clear(); }
-};
-
 ServerChoice Choice(const char* host, int port = 5900) {
     ServerChoice choice;
     choice.host = QString::fromLatin1(host);
@@ -24,7 +16,8 @@ ServerChoice Choice(const char* host, int port = 5900) {
     return choice;
 }
 
-TEST_F(RecentServersTest, RoundTripThroughTheUsersSettings) {
+// Each test starts with empty settings in the test run's private configuration folder.
+TEST(RecentServersTest, RoundTripThroughTheUsersSettings) {
     ServerChoice full = Choice("desk.example", 5901);
     full.encoding = QStringLiteral("RRE");
     full.eightBit = true;
@@ -56,13 +49,13 @@ TEST_F(RecentServersTest, RoundTripThroughTheUsersSettings) {
     EXPECT_EQ(loaded.Hosts(), QStringList({"desk.example", "10.1.2.3"}));
 }
 
-TEST_F(RecentServersTest, NothingStoredLoadsAnEmptyList) {
+TEST(RecentServersTest, NothingStoredLoadsAnEmptyList) {
     QSettings settings;
     EXPECT_TRUE(RecentServers::Load(settings).Entries().empty());
 }
 
 // A stored list edited by hand: duplicates, blank hosts and more than ten entries.
-TEST_F(RecentServersTest, LoadKeepsTenDistinctHosts) {
+TEST(RecentServersTest, LoadKeepsTenDistinctHosts) {
     {
         QSettings settings;
         settings.beginWriteArray(QStringLiteral("RecentServers"));
@@ -79,7 +72,7 @@ TEST_F(RecentServersTest, LoadKeepsTenDistinctHosts) {
               QStringList({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
 }
 
-TEST_F(RecentServersTest, ARememberedServerKeepsItsLatestOptions) {
+TEST(RecentServersTest, ARememberedServerKeepsItsLatestOptions) {
     RecentServers list;
     list.Remember(Choice("desk", 5901));
     ServerChoice again = Choice("DESK", 5902);

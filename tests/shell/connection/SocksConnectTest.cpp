@@ -32,9 +32,7 @@ protected:
         if (::access("/usr/bin/microsocks", X_OK) != 0) {
             GTEST_SKIP() << "microsocks is not installed (scripts/setup.sh installs it)";
         }
-        QSettings().clear();
     }
-    void TearDown() override { QSettings().clear(); }
 };
 
 TEST_P(SocksConnectTest, ThroughTheDialogsProxy) {
