@@ -47,7 +47,8 @@ for path in ./usr/bin/corvex-viewer \
   ./usr/share/applications/corvex-viewer.desktop \
   ./usr/share/icons/hicolor/scalable/apps/corvex-viewer.svg \
   ./usr/share/man/man1/corvex-viewer.1.gz \
-  ./usr/share/doc/corvex-viewer/copyright; do
+  ./usr/share/doc/corvex-viewer/copyright \
+  ./usr/share/doc/corvex-viewer/changelog.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "$path is missing"
 done
 while read -r path; do
@@ -94,6 +95,16 @@ copyright="$tree/usr/share/doc/corvex-viewer/copyright"
 head -n 1 "$copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not machine-readable"
+
+# The changelog's first entry is this version.
+zcat "$tree/usr/share/doc/corvex-viewer/changelog.gz" | head -n 1 |
+  grep -qx "corvex-viewer ($version) unstable; urgency=medium" ||
+  fail "the changelog's first entry is not version $version"
+
+# Debian's own checks, where lintian is installed.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" || fail "lintian"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
