@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     using namespace corvex::shell;
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QLatin1String(OrganisationName));
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
     // Closing the connection dialog ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);

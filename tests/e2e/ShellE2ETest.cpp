@@ -94,6 +94,7 @@ protected:
         std::ofstream(suppressions) << "leak:libdbus-1.so\n";
         viewer_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"env", "-u", "QT_QPA_PLATFORM", "DISPLAY=" + local_.Name(),
+                                     "XDG_CONFIG_HOME=" + dir_.Path("config"),
                                      "LSAN_OPTIONS=suppressions=" + suppressions,
                                      std::string(CORVEX_BIN_DIR) + "/corvex-viewer"},
             std::vector<std::string>{}, dir_.Path("viewer.log"));

@@ -1,4 +1,5 @@
 #include "ManagedDisplay.h"
+#include "PrivateSettingsFolder.h"
 #include "net/loop/EventLoop.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/EventLoopBridge.h"
@@ -32,9 +33,13 @@ int main(int argc, char** argv) {
     }
     qputenv("DISPLAY", QByteArray::fromStdString(display->Name()));
     qputenv("QT_QPA_PLATFORM", "xcb");
+    const corvex::shell::test::PrivateSettingsFolder settingsFolder;
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QLatin1String(corvex::shell::OrganisationName));
     QApplication::setApplicationName(QLatin1String(corvex::shell::ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     corvex::shell::EventLoopBridge bridge(corvex::net::EventLoop::Current());
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new corvex::shell::test::FreshSettingsForEachTest);
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,14 @@
 #include "shell/connection/ConnectionDialog.h"
 
+#include "net/TUSocket.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/connection/RecentServerCompletion.h"
 #include "shell/connection/StatusList.h"
 #include "shell/options/OptionsDialog.h"
+#include "shell/options/SocksMapping.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
@@ -13,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +68,7 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     listBox1_ = new StatusList(this);
     bitBtn2_ = Button("C&ancel", this);
     bitBtn3_ = Button("&Options", this);
+    recentServers_ = new RecentServerCompletion(*edit1_, *edit2_, options_);
 
     // Three rows of caption, field and button above the status list, which reaches a little
     // past the buttons; the frame keeps the size the layout needs for the font in use.
@@ -152,6 +157,12 @@ void TForm1::BitBtn1Click() {
                      QStringLiteral("Host addr can't been blank!"), MessageIcon::None});
         return;
     }
+    if (options_.GroupBoxSocks()->isChecked() &&
+        options_.edSocksHost()->text().trimmed().isEmpty()) {
+        ShowMessage({this, QCoreApplication::applicationName(),
+                     QStringLiteral("SOCKS proxy host can't be blank!"), MessageIcon::None});
+        return;
+    }
     // One attempt at a time: a new one replaces the one running.
     if (Connecting()) {
         StopConnecting();
@@ -171,7 +182,9 @@ void TForm1::BitBtn1Click() {
     control.SetPort(PortFromText(edit2_->text()));
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
+    ApplySocksFrom(options_, control.Socket());
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
+    attemptChoice_ = recentServers_->Choice();
     StartAttempt(*window,
                  edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));
     control.Connect();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/connection/RecentServers.h"
+
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
@@ -20,6 +22,7 @@ class TCorvexVNCViewer;
 
 namespace corvex::shell {
 
+class RecentServerCompletion;
 class TOption_F;
 class TViewer_F;
 
@@ -44,6 +47,9 @@ public:
     QPushButton* BitBtn3() const { return bitBtn3_; }   // "&Options"
     // The menu's items and handlers; shown through SystemMenu().
     QMenu* PopupMenu1() const { return popupMenu1_; }
+    // The remembered servers offered on the host field; a server is remembered once a
+    // session with it is up.
+    RecentServerCompletion& ServerCompletion() const { return *recentServers_; }
 
     // The window of the most recent "&Connect"; null before the first and once it is gone.
     TViewer_F* ViewerWindow() const;
@@ -127,6 +133,8 @@ private:
     std::vector<QPointer<TViewer_F>> windows_;
     QPointer<TViewer_F> attempt_; // the window of the running attempt
     QString attemptTarget_;       // "host:port" of the running attempt
+    ServerChoice attemptChoice_;  // what the running attempt was started with
+    RecentServerCompletion* recentServers_;
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     QTimer connectTimer_;
 };

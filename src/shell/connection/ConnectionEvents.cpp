@@ -2,6 +2,7 @@
 #include "shell/common/TextConversion.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/connection/RecentServerCompletion.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
@@ -75,7 +76,10 @@ void TForm1::VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender) {
     }
 }
 
-void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer&) {
+void TForm1::VNCViewerConnected(viewer::TCorvexVNCViewer& sender) {
+    if (attempt_ && HostWindow(sender) == attempt_) {
+        recentServers_->Remember(attemptChoice_);
+    }
     if (viewerWindow_ == attempt_) {
         EndAttempt();
     }

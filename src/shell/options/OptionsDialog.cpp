@@ -2,6 +2,7 @@
 
 #include "shell/common/FormStyle.h"
 #include "shell/common/RadioGroup.h"
+#include "shell/options/SocksGroup.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -68,14 +69,17 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     chkBell_ = CheckBox("Deiconify On Bell", groupBox3_);
     chkClipboard_ = CheckBox("Disable Clipboard Transfer", groupBox3_);
 
+    groupBoxSocks_ = new SocksGroup(this);
+
     bitBtn1_ = Button(QStyle::SP_DialogOkButton, "OK", this);
     bitBtn1_->setDefault(true);
     connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
     bitBtn2_ = Button(QStyle::SP_DialogCancelButton, "Cancel", this);
     connect(bitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The format box on the left, display and misc stacked on the right, the two buttons
-    // centred below; the frame keeps the size the layout needs for the font in use.
+    // The format box on the left, display and misc stacked on the right, the SOCKS box across
+    // the width below them and the two buttons centred below that; the frame keeps the size the
+    // layout needs for the font in use.
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(1);
     rightColumn->addWidget(groupBox2_);
@@ -95,7 +99,32 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     form->setContentsMargins(10, 8, 11, 10);
     form->setSpacing(17);
     form->addLayout(boxes);
+    form->addWidget(groupBoxSocks_);
     form->addLayout(buttons);
+}
+
+QGroupBox* TOption_F::GroupBoxSocks() const {
+    return groupBoxSocks_;
+}
+
+QComboBox* TOption_F::cbSocksVersion() const {
+    return groupBoxSocks_->Version();
+}
+
+QLineEdit* TOption_F::edSocksHost() const {
+    return groupBoxSocks_->Host();
+}
+
+QSpinBox* TOption_F::seSocksPort() const {
+    return groupBoxSocks_->Port();
+}
+
+QLineEdit* TOption_F::edSocksUser() const {
+    return groupBoxSocks_->User();
+}
+
+QLineEdit* TOption_F::edSocksPassword() const {
+    return groupBoxSocks_->Password();
 }
 
 } // namespace corvex::shell

@@ -3,16 +3,20 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace corvex::shell {
 
+class SocksGroup;
 class TRadioGroup;
 
 // The one options dialog of the program: encoding, colour depth, view-only, full screen,
-// stretch, shared session, bell and clipboard transfer. It is hidden between uses and keeps
-// whatever was last shown or edited in it.
+// stretch, shared session, bell, clipboard transfer and the SOCKS proxy. It is hidden between uses
+// and keeps whatever was last shown or edited in it.
 class TOption_F final : public QDialog {
 public:
     explicit TOption_F(QWidget* parent = nullptr);
@@ -29,6 +33,14 @@ public:
     QCheckBox* chkShared() const { return chkShared_; }
     QCheckBox* chkBell() const { return chkBell_; }
     QCheckBox* chkClipboard() const { return chkClipboard_; }
+    // "Connect through SOCKS proxy", checkable; unchecked by default.
+    QGroupBox* GroupBoxSocks() const;
+    // "SOCKS 5", "SOCKS 4A", "SOCKS 4"
+    QComboBox* cbSocksVersion() const;
+    QLineEdit* edSocksHost() const;
+    QSpinBox* seSocksPort() const; // 1 to 65535, 1080 by default
+    QLineEdit* edSocksUser() const;
+    QLineEdit* edSocksPassword() const;               // enabled for SOCKS 5 only
     QPushButton* BitBtn1() const { return bitBtn1_; } // OK
     QPushButton* BitBtn2() const { return bitBtn2_; } // Cancel
 
@@ -44,6 +56,7 @@ private:
     QCheckBox* chkShared_;
     QCheckBox* chkBell_;
     QCheckBox* chkClipboard_;
+    SocksGroup* groupBoxSocks_;
     QPushButton* bitBtn1_;
     QPushButton* bitBtn2_;
 };

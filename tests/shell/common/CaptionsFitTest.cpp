@@ -2,11 +2,13 @@
 #include "shell/common/RadioGroup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <gtest/gtest.h>
@@ -160,6 +162,25 @@ TEST_P(CaptionsFitTest, OptionsDialog) {
     EXPECT_EQ(options.size(), options.minimumSize());
     for (int i = 0; i < options.rgEncoding()->Count(); ++i) {
         EXPECT_TRUE(options.rgEncoding()->Item(i)->isVisible()) << i;
+    }
+    // The SOCKS box's fields, which have no caption of their own: inside the box and clear
+    // of its title, as large as they ask to be (the combo box shows its longest item), and
+    // clear of the captions beside them.
+    QGroupBox& socks = *options.GroupBoxSocks();
+    EXPECT_TRUE(socks.isVisible());
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             options.cbSocksVersion(), options.edSocksHost(), options.seSocksPort(),
+             options.edSocksUser(), options.edSocksPassword()}) {
+        const std::string name = field->metaObject()->className();
+        EXPECT_TRUE(field->isVisible()) << name;
+        EXPECT_TRUE(InWindow(socks).contains(InWindow(*field))) << name;
+        EXPECT_FALSE(TitleInWindow(socks).intersects(InWindow(*field))) << name;
+        EXPECT_GE(field->width(), field->sizeHint().width()) << name;
+        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
+        for (const QLabel* label : socks.findChildren<QLabel*>()) {
+            EXPECT_FALSE(InWindow(*label).intersects(InWindow(*field)))
+                << name << " overlaps " << label->text().toStdString();
+        }
     }
 }
 

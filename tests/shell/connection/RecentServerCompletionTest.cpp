@@ -1,0 +1,169 @@
+#include "shell/connection/RecentServerCompletion.h"
+
+#include "ShellTestSupport.h"
+#include "shell/common/RadioGroup.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace corvex::shell::test {
+namespace {
+
+// Each test starts with empty settings in the test run's private configuration folder.
+class RecentServerCompletionTest : public ::testing::Test {
+protected:
+    static RecentServers Stored() {
+        QSettings settings;
+        return RecentServers::Load(settings);
+    }
+};
+
+// A loopback port nobody listens on: connects to it are refused.
+int RefusingPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions) {
+    ServerChoice desk;
+    desk.host = QStringLiteral("desk.example");
+    desk.port = 5907;
+    desk.encoding = QStringLiteral("RRE");
+    desk.eightBit = true;
+    desk.viewOnly = true;
+    desk.stretch = true;
+    desk.shared = true;
+    desk.proxy = {true, QStringLiteral("4A"), QStringLiteral("proxy.example"), 9050,
+                  QStringLiteral("ann")};
+    ServerChoice lab;
+    lab.host = QStringLiteral("delta-lab");
+    lab.port = 5901;
+    {
+        RecentServers list;
+        list.Remember(desk);
+        list.Remember(lab);
+        QSettings settings;
+        list.Save(settings);
+    }
+
+    Dialogs dialogs;
+    TOption_F& options = dialogs.options;
+    // A proxy typed for another server, with its password.
+    options.GroupBoxSocks()->setChecked(true);
+    options.edSocksHost()->setText(QStringLiteral("other-proxy"));
+    options.edSocksPassword()->setText(QStringLiteral("typed"));
+    ASSERT_TRUE(Activate(dialogs.form));
+    QLineEdit& host = *dialogs.form.Edit1();
+    host.setFocus();
+    QTest::keyClicks(&host, QStringLiteral("De"));
+
+    QCompleter& completer = *host.completer();
+    ASSERT_TRUE(WaitUntil([&] { return completer.popup()->isVisible(); }));
+    QAbstractItemModel& shown = *completer.completionModel();
+    ASSERT_EQ(shown.rowCount(), 2);
+    EXPECT_EQ(shown.index(0, 0).data().toString(), "delta-lab"); // the most recent first
+    EXPECT_EQ(shown.index(1, 0).data().toString(), "desk.example");
+    completer.popup()->setCurrentIndex(shown.index(1, 0));
+    QTest::keyClick(completer.popup(), Qt::Key_Return);
+
+    EXPECT_EQ(host.text(), "desk.example");
+    EXPECT_EQ(dialogs.form.Edit2()->text(), "5907");
+    EXPECT_EQ(options.rgEncoding()->ItemIndex(), 2);
+    EXPECT_TRUE(options.chkBitColor()->isChecked());
+    EXPECT_TRUE(options.chkViewOnly()->isChecked());
+    EXPECT_FALSE(options.chkFullScreen()->isChecked());
+    EXPECT_TRUE(options.chkStretch()->isChecked());
+    EXPECT_TRUE(options.chkShared()->isChecked());
+    EXPECT_TRUE(options.GroupBoxSocks()->isChecked());
+    EXPECT_EQ(options.cbSocksVersion()->currentText(), "SOCKS 4A");
+    EXPECT_EQ(options.edSocksHost()->text(), "proxy.example");
+    EXPECT_EQ(options.seSocksPort()->value(), 9050);
+    EXPECT_EQ(options.edSocksUser()->text(), "ann");
+    // The password typed for the other proxy is not handed to this one.
+    EXPECT_TRUE(options.edSocksPassword()->text().isEmpty());
+
+    // The other one: no proxy, the options as they were by default.
+    host.clear();
+    QTest::keyClicks(&host, QStringLiteral("del"));
+    ASSERT_TRUE(WaitUntil([&] { return completer.popup()->isVisible(); }));
+    ASSERT_EQ(completer.completionModel()->rowCount(), 1);
+    completer.popup()->setCurrentIndex(completer.completionModel()->index(0, 0));
+    QTest::keyClick(completer.popup(), Qt::Key_Return);
+    EXPECT_EQ(host.text(), "delta-lab");
+    EXPECT_EQ(dialogs.form.Edit2()->text(), "5901");
+    EXPECT_FALSE(options.chkBitColor()->isChecked());
+    EXPECT_FALSE(options.chkStretch()->isChecked());
+    EXPECT_FALSE(options.GroupBoxSocks()->isChecked());
+}
+
+// A session that comes up puts its server on top of the list, with what it was started with
+// but without any password.
+TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswords) {
+    const QString vncPassword = QStringLiteral("vnc-%1").arg(::getpid());
+    const QString proxyPassword = QStringLiteral("proxy-%1").arg(::getpid());
+    ScriptedRfbServer server(64, 48, "remembered");
+    Dialogs dialogs;
+    TOption_F& options = dialogs.options;
+    options.rgEncoding()->SetItemIndex(4);
+    options.chkStretch()->setChecked(true);
+    // A proxy set up but not in use: its details are remembered, its password is not.
+    options.edSocksHost()->setText(QStringLiteral("proxy.example"));
+    options.edSocksUser()->setText(QStringLiteral("ann"));
+    options.edSocksPassword()->setText(proxyPassword);
+    dialogs.form.show();
+    TypeInto(*dialogs.form.Edit3(), vncPassword);
+    ConnectTo(dialogs.form, server.Port());
+    ASSERT_TRUE(WaitUntil([&] {
+        return dialogs.form.ViewerWindow() != nullptr && dialogs.form.ViewerWindow()->isVisible();
+    }));
+
+    const RecentServers stored = Stored();
+    ASSERT_EQ(stored.Entries().size(), 1u);
+    const ServerChoice& entry = stored.Entries()[0];
+    EXPECT_EQ(entry.host, "127.0.0.1");
+    EXPECT_EQ(entry.port, server.Port());
+    EXPECT_EQ(entry.encoding, "RAW");
+    EXPECT_TRUE(entry.stretch);
+    EXPECT_FALSE(entry.proxy.enabled);
+    EXPECT_EQ(entry.proxy.host, "proxy.example");
+    EXPECT_EQ(entry.proxy.user, "ann");
+    QFile file(QSettings().fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("127.0.0.1"));
+    EXPECT_FALSE(bytes.contains(vncPassword.toUtf8())) << "the VNC password was stored";
+    EXPECT_FALSE(bytes.contains(proxyPassword.toUtf8())) << "the proxy password was stored";
+    // The completions offer it at once.
+    EXPECT_EQ(dialogs.form.Edit1()->completer()->model()->index(0, 0).data().toString(),
+              "127.0.0.1");
+}
+
+TEST_F(RecentServerCompletionTest, AFailedConnectionIsNotRemembered) {
+    Dialogs dialogs;
+    dialogs.form.show();
+    ConnectTo(dialogs.form, RefusingPort());
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.form.ViewerWindow() == nullptr; }));
+    EXPECT_TRUE(Stored().Entries().empty());
+}
+
+} // namespace
+} // namespace corvex::shell::test
