@@ -1,5 +1,6 @@
 #include "shell/connection/ConnectionDialog.h"
 
+#include "net/TUSocket.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
@@ -171,6 +172,9 @@ void TForm1::BitBtn1Click() {
     control.SetPort(PortFromText(edit2_->text()));
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
+    if (proxy_) {
+        launch::ApplyProxy(control.Socket(), *proxy_);
+    }
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
     StartAttempt(*window,
                  edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));

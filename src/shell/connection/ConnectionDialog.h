@@ -1,11 +1,14 @@
 #pragma once
 
+#include "launch/ProxySettings.h"
+
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,9 @@ public:
     void About1Click();
     void SendF81Click();
 
+    // The SOCKS proxy every "&Connect" goes through; none by default.
+    void SetProxy(std::optional<launch::ProxySettings> proxy) { proxy_ = std::move(proxy); }
+
     void LoadOptions(const viewer::TCorvexVNCViewer& control);
     void ApplyOptions(viewer::TCorvexVNCViewer& control);
 
@@ -129,6 +135,7 @@ private:
     QString attemptTarget_;       // "host:port" of the running attempt
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     QTimer connectTimer_;
+    std::optional<launch::ProxySettings> proxy_;
 };
 
 } // namespace corvex::shell
