@@ -26,9 +26,10 @@ public:
     virtual bool Up() const = 0;
     virtual std::vector<std::string> Args() const = 0;
     virtual std::vector<std::string> Env() const { return {}; }
-    // Empty when the peer keeps no log worth checking.
     virtual std::string PeerLog() const { return {}; }
-    virtual const char* SessionMark() const { return nullptr; }
+    // What the peer's log shows of a connection to the server's port; empty when the peer
+    // keeps no such log.
+    virtual std::string SessionMark(int /*serverPort*/) const { return {}; }
 };
 
 // microsocks, which wants a user name and password; the password needs escapes in a URL.
@@ -48,18 +49,32 @@ private:
     peers::Microsocks proxy_{User, Password};
 };
 
+// sshd's log line of a connection forwarded to the port.
+std::string SshdMark(int serverPort) {
+    return "target 127.0.0.1 port " + std::to_string(serverPort) + "\r\n";
+}
+
+// danted's log line of a connection passed on to the port.
+std::string DantedMark(int serverPort) {
+    return "127.0.0.1." + std::to_string(serverPort);
+}
+
 // A proxy without authentication (danted: SOCKS 4 and 5; ssh -D: 4A as well), at the SOCKS
 // level the scheme names.
 template <class Proxy> class PlainProxyRoute final : public Route {
 public:
-    explicit PlainProxyRoute(std::string scheme) : scheme_(std::move(scheme)) {}
+    using MarkOf = std::string (*)(int serverPort);
+    PlainProxyRoute(std::string scheme, MarkOf mark) : scheme_(std::move(scheme)), mark_(mark) {}
     bool Up() const override { return proxy_.Port() != 0; }
     std::vector<std::string> Args() const override {
         return {"--proxy", scheme_ + "://127.0.0.1:" + proxy_.PortText()};
     }
+    std::string PeerLog() const override { return proxy_.Log(); }
+    std::string SessionMark(int serverPort) const override { return mark_(serverPort); }
 
 private:
     std::string scheme_;
+    MarkOf mark_;
     Proxy proxy_;
 };
 
@@ -80,7 +95,7 @@ public:
     }
     std::vector<std::string> Env() const override { return {"CORVEX_SSH=" + Wrapper()}; }
     std::string PeerLog() const override { return sshd_.Log(); }
-    const char* SessionMark() const override { return "Accepted publickey"; }
+    std::string SessionMark(int serverPort) const override { return SshdMark(serverPort); }
     std::string Wrapper() const { return sshd_.File("ssh-wrapper"); }
     // Text that only the command lines of this route's ssh processes hold: its key file.
     std::string SshMark() const { return sshd_.SshOptions()[3]; }
@@ -132,10 +147,9 @@ TEST_P(ProbeThroughRoute, FrameEqualsTheServersScreen) {
     const ProbeRun run = RunProbe(dir, args, route->Env());
     ASSERT_EQ(run.exitCode, 0) << run.log << route->PeerLog();
     EXPECT_NE(run.log.find("Logon Success!"), std::string::npos) << run.log;
-    if (route->SessionMark() != nullptr) {
-        EXPECT_NE(route->PeerLog().find(route->SessionMark()), std::string::npos)
-            << route->PeerLog();
-    }
+    const std::string mark = route->SessionMark(server.Port());
+    EXPECT_NE(route->PeerLog().find(mark), std::string::npos)
+        << "the peer did not see the session: " << route->PeerLog();
 
     const auto frame = ReadPpm(dir.Path("frame.ppm"));
     const auto screen = CaptureScreen(server.DisplayName(), dir.Path("screen.xwd"));
@@ -150,9 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"socks5_microsocks_login", [] { return std::make_unique<MicrosocksRoute>(); }},
         Case{"socks4a_ssh_dynamic_forward",
-             [] { return std::make_unique<PlainProxyRoute<peers::SshDynamicForward>>("socks4a"); }},
+             [] {
+                 return std::make_unique<PlainProxyRoute<peers::SshDynamicForward>>("socks4a",
+                                                                                    SshdMark);
+             }},
         Case{"socks4_danted",
-             [] { return std::make_unique<PlainProxyRoute<peers::Danted>>("socks4"); }},
+             [] { return std::make_unique<PlainProxyRoute<peers::Danted>>("socks4", DantedMark); }},
         Case{"via_ssh", [] { return std::make_unique<SshRoute>(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,7 +185,8 @@ TEST(ProbeViaSsh, SshIsGoneWhenTheProbeEnds) {
                              "127.0.0.1::" + std::to_string(server.Port())});
     const ProbeRun run = RunProbe(dir, args, route.Env());
     ASSERT_EQ(run.exitCode, 0) << run.log << route.PeerLog();
-    EXPECT_NE(route.PeerLog().find(route.SessionMark()), std::string::npos) << route.PeerLog();
+    EXPECT_NE(route.PeerLog().find(route.SessionMark(server.Port())), std::string::npos)
+        << route.PeerLog();
     EXPECT_EQ(ProcessesMentioning(route.SshMark()), 0) << "ssh still runs";
 }
 

@@ -232,6 +232,7 @@ public:
               dir_.File("danted.log")) {}
     int Port() const { return daemon_.Port(); }
     std::string PortText() const { return daemon_.PortText(); }
+    std::string Log() const { return ReadFile(dir_.File("danted.log")); }
 
 private:
     static std::string Config(int port) {
@@ -245,7 +246,7 @@ private:
         if (::geteuid() == 0)
             config += "user.privileged: root\nuser.unprivileged: nobody\n";
         return config + "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+                        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n";
     }
 
     TempDir dir_;
@@ -321,7 +322,9 @@ private:
                "PermitRootLogin prohibit-password\n"
                "StrictModes no\n"
                "UsePAM no\n"
-               "AllowTcpForwarding yes\n";
+               "AllowTcpForwarding yes\n"
+               // The forwarded connections are logged with their targets.
+               "LogLevel DEBUG1\n";
     }
 
     TempDir dir_;
