@@ -19,7 +19,9 @@ void SetOptionsDialog(TOption_F& options, const launch::ViewerArguments& argumen
     if (connection.encoding) {
         const auto* item =
             std::find(EncodingItems.begin(), EncodingItems.end(), *connection.encoding);
-        options.rgEncoding()->SetItemIndex(static_cast<int>(item - EncodingItems.begin()));
+        if (item != EncodingItems.end()) {
+            options.rgEncoding()->SetItemIndex(static_cast<int>(item - EncodingItems.begin()));
+        }
     }
     if (connection.shared) {
         options.chkShared()->setChecked(*connection.shared);
@@ -57,12 +59,14 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
     : form_(form) {
     SetOptionsDialog(options, arguments);
     const launch::ConnectionOptions& connection = arguments.connection;
+    if (!connection.passwdFile.empty()) {
+        form.Edit3()->setText(QString::fromStdString(password));
+    }
     if (!connection.server) {
         return;
     }
     form.Edit1()->setText(QString::fromStdString(connection.server->host));
     form.Edit2()->setText(QString::number(connection.server->port));
-    form.Edit3()->setText(QString::fromStdString(password));
     if (!connection.via) {
         ConnectThrough(connection.proxy);
         return;

@@ -16,8 +16,9 @@ namespace corvex::shell {
 class TForm1;
 class TOption_F;
 
-// What the command line asks of the dialogs: the options dialog takes its choices, and with
-// a server the connection dialog connects at once, through the proxy or, with --via, through
+// What the command line asks of the dialogs: the options dialog takes its choices, the
+// password field the password file's password, and with a server the connection dialog
+// connects at once, through the proxy or, with --via, through
 // an ssh tunnel that is opened first and lasts as long as the session's window.
 class CommandLineConnect final : public QObject {
 public:

@@ -20,14 +20,16 @@ launch::ViewerArguments ToServer(int port) {
     return arguments;
 }
 
-TEST(CommandLineConnectTest, WithoutServerOnlyTheOptionsAreSet) {
+TEST(CommandLineConnectTest, WithoutServerOnlyTheFieldsAreSet) {
     Dialogs dialogs;
     launch::ViewerArguments arguments;
     arguments.connection.encoding = viewer::vncCopyRect;
     arguments.viewOnly = true;
-    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+    arguments.connection.passwdFile = "passwd";
+    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "from file");
     EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
     EXPECT_TRUE(dialogs.form.Edit1()->text().isEmpty());
+    EXPECT_EQ(dialogs.form.Edit3()->text(), "from file");
     EXPECT_EQ(dialogs.options.rgEncoding()->ItemIndex(), 3); // "Copyrect"
     EXPECT_TRUE(dialogs.options.chkViewOnly()->isChecked());
     EXPECT_FALSE(dialogs.options.chkStretch()->isChecked());
