@@ -62,7 +62,9 @@ ParseResult<ProxySettings> ParseProxyUrl(std::string_view url) {
     if (scheme == Schemes.end())
         return bad("it must begin with socks5://, socks4a:// or socks4://");
     ProxySettings proxy;
-    proxy.level = scheme->level;
+    // Moved in from a string of its own: gcc 12 warns of an overlap that cannot happen when
+    // a view is assigned.
+    proxy.level = std::string(scheme->level);
     std::string_view authority = url.substr(scheme->prefix.size());
     if (authority.ends_with('/'))
         authority.remove_suffix(1);
