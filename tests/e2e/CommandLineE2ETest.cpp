@@ -116,7 +116,7 @@ TEST(CommandLine, ShortPasswdFileIsRefused) {
     TempDir dir;
     std::ofstream(dir.Path("short"), std::ios::binary) << "1234";
     const ProgramRun run = RunProgram("corvex-probe", {"--passwd", dir.Path("short"), "--out",
-                                                dir.Path("f.ppm"), "127.0.0.1::1"});
+                                                       dir.Path("f.ppm"), "127.0.0.1::1"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output, "corvex-probe: cannot read the password file " + dir.Path("short") +
                               " (shorter than 8 bytes)\n");
