@@ -1,22 +1,63 @@
+#include "launch/PasswordFile.h"
+#include "launch/Version.h"
+#include "launch/ViewerArguments.h"
 #include "net/loop/EventLoop.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/EventLoopBridge.h"
+#include "shell/connection/CommandLineConnect.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/options/OptionsDialog.h"
 
 #include <QApplication>
+#include <iostream>
+
+namespace {
+
+constexpr char ProgramName[] = "corvex-viewer";
+
+} // namespace
 
 int main(int argc, char** argv) {
+    using namespace corvex;
     using namespace corvex::shell;
-    QApplication application(argc, argv);
+    // The command line is read before any window system is reached, so --help, --version
+    // and mistakes need no display.
+    const auto parsed = launch::ParseViewerArguments(argc, argv);
+    if (!parsed.value) {
+        return launch::ReportArgumentError(ProgramName, parsed.error);
+    }
+    const launch::ViewerArguments& arguments = *parsed.value;
+    if (arguments.help) {
+        std::cout << launch::ViewerUsage();
+        return 0;
+    }
+    if (arguments.version) {
+        std::cout << ProgramName << " " << launch::Version << "\n";
+        return 0;
+    }
+    std::string password;
+    if (!arguments.connection.passwdFile.empty()) {
+        auto read = launch::ReadVncPasswordFile(arguments.connection.passwdFile);
+        if (!read.value) {
+            std::cerr << ProgramName << ": " << read.error << "\n";
+            return 2;
+        }
+        password = std::move(*read.value);
+    }
+
+    // Every argument is the viewer's: Qt is given none.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     QApplication::setOrganizationName(QLatin1String(OrganisationName));
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
     // Closing the connection dialog ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
-    EventLoopBridge bridge(corvex::net::EventLoop::Current());
+    EventLoopBridge bridge(net::EventLoop::Current());
 
     TOption_F options;
     TForm1 form(options);
     form.show();
+    const CommandLineConnect start(form, options, arguments, password);
+    password.assign(password.size(), '\0');
     return QApplication::exec();
 }

@@ -110,6 +110,9 @@ public:
     TOnVNCConnectError OnStatus;
     TOnVNCConnectError OnConnectError;
     TNotifyEvent OnAuthFail;
+    // The server asks for a password and none is set: the handler may set one (or end the
+    // session) before the answer goes out.
+    TNotifyEvent OnPasswordNeeded;
     TFrameSizeEvent OnFrameSize;
     THostNameEvent OnHostName;
     TNotifyEvent OnConnected;

@@ -91,6 +91,8 @@ bool TCorvexVNCViewer::ReadChallenge() {
     VncChallenge challenge;
     if (!recvBuffer_.ReadBytes(challenge.data(), challenge.size()))
         return false;
+    if (password_.empty() && !Raise(OnPasswordNeeded))
+        return false;
     if (!DoStatus("Send Password!"))
         return false;
     const VncChallenge response = EncryptChallenge(password_, challenge);

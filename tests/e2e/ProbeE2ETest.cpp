@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "ProbeSupport.h"
 #include "ScreenImage.h"
 #include "X11vncServer.h"
 #include "XvncServer.h"
@@ -14,46 +15,9 @@
 namespace corvex::e2e {
 namespace {
 
-const std::string Probe = std::string(CORVEX_BIN_DIR) + "/corvex-probe";
-
 #define REQUIRE_XVNC()                                                                             \
     if (!XvncServer::Available())                                                                  \
     GTEST_SKIP() << "Xvnc, vncpasswd or xwd is not installed (scripts/setup.sh installs them)"
-
-// Puts a coloured window on the display and waits until the screen shows it and holds still.
-std::unique_ptr<ChildProcess> ShowColouredWindow(const VncTestServer& server, const TempDir& dir,
-                                                 const std::string& geometry,
-                                                 const std::string& background,
-                                                 const std::string& foreground) {
-    const auto before = CaptureScreen(server.DisplayName(), dir.Path("before.xwd"));
-    auto client = StartXClient(
-        server, {"xlogo", "-geometry", geometry, "-bg", background, "-fg", foreground});
-    std::optional<ScreenImage> last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto now = CaptureScreen(server.DisplayName(), dir.Path("settle.xwd"));
-        if (now && before && Compare(*now, *before).count != 0 && last &&
-            Compare(*now, *last).count == 0)
-            break;
-        last = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return client;
-}
-
-struct ProbeRun {
-    std::optional<int> exitCode;
-    std::string log;
-};
-
-ProbeRun RunProbe(const TempDir& dir, std::vector<std::string> args,
-                  const std::vector<std::string>& env = {}) {
-    args.insert(args.begin(), Probe);
-    ProbeRun run;
-    run.exitCode = RunToEnd(args, std::chrono::seconds(120), env, dir.Path("probe.log"));
-    run.log = ReadFile(dir.Path("probe.log"));
-    return run;
-}
 
 struct Case {
     const char* name;

@@ -1,21 +1,33 @@
 #include "ProbeOptions.h"
 
+#include "launch/CodecNames.h"
+#include "launch/PasswordFile.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <map>
+#include <vector>
 
 namespace corvex::probe {
 
-const char* const ProbeUsage =
-    "usage: corvex-probe [--codec hextile|corre|rre|copyrect|raw] [--8bit] [--shared]\n"
-    "                    [--password-file FILE] [--updates N] [--timeout SECONDS] [--stats]\n"
-    "                    --out FILE.ppm HOST PORT\n"
-    "The password is the first line of FILE, else $VNC_PASSWORD, else empty.\n";
+std::string ProbeUsage() {
+    return "usage: corvex-probe [OPTIONS] --out FILE.ppm (HOST PORT | SERVER)\n"
+           "SERVER is HOST:DISPLAY (port 5900 + DISPLAY) or HOST::PORT; an IPv6 address goes in\n"
+           "brackets: [::1]:1, [::1]::5901.\n" +
+           launch::ConnectionOptionsHelp() +
+           "  --codec NAME         the same as --encoding\n"
+           "  --password-file FILE the password is the first line of FILE; without it or\n"
+           "                       --passwd, $VNC_PASSWORD, else empty\n"
+           "  --updates N          wait for N frame buffer updates (1)\n"
+           "  --timeout SECONDS    give up after this long (10)\n"
+           "  --stats              print the memory used\n"
+           "  --out FILE.ppm       where the frame is written\n"
+           "  --help               this text\n";
+}
 
 namespace {
 
-std::optional<int> ParseCount(const std::string& text, int least) {
+std::optional<int> ParseCount(std::string_view text, int least) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < least)
@@ -23,86 +35,102 @@ std::optional<int> ParseCount(const std::string& text, int least) {
     return value;
 }
 
+// The server: HOST PORT as two words, or one word that holds a ':'.
+std::optional<launch::ServerAddress> ServerFrom(const std::vector<std::string_view>& words,
+                                                std::string& error) {
+    if (words.size() == 2) {
+        const auto port = launch::ParsePort(words[1]);
+        if (!port) {
+            error = "PORT must be 1 to 65535";
+            return std::nullopt;
+        }
+        return launch::ServerAddress{std::string(words[0]), *port};
+    }
+    if (words.size() != 1 || words[0].find(':') == std::string_view::npos) {
+        error = "HOST and PORT are needed (or HOST:DISPLAY or HOST::PORT)";
+        return std::nullopt;
+    }
+    auto server = launch::ParseServerAddress(words[0]);
+    if (!server.value)
+        error = server.error;
+    return server.value;
+}
+
 } // namespace
 
 std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string& error) {
-    static const std::map<std::string, viewer::TVNCCodec> codecs = {
-        {"hextile", viewer::vncHextile},
-        {"corre", viewer::vncCoRRE},
-        {"rre", viewer::vncRRE},
-        {"copyrect", viewer::vncCopyRect},
-        {"raw", viewer::vncRAW}};
     ProbeOptions options;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return std::nullopt;
-            }
-            return std::string(argv[++i]);
-        };
-        if (arg == "--8bit") {
-            options.eightBit = true;
-        } else if (arg == "--shared") {
-            options.shared = true;
-        } else if (arg == "--stats") {
+    std::vector<std::string_view> positional;
+    launch::ArgumentList args(argc, argv);
+    while (!args.Done()) {
+        const std::string_view arg = args.Next();
+        const launch::Taken taken = TakeConnectionOption(arg, args, options.connection, error);
+        if (taken == launch::Taken::Failed)
+            return std::nullopt;
+        if (taken == launch::Taken::Yes)
+            continue;
+        if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--help") {
+            options.help = true;
         } else if (arg == "--codec" || arg == "--password-file" || arg == "--updates" ||
                    arg == "--timeout" || arg == "--out") {
-            const auto v = value();
-            if (!v)
+            const auto value = args.ValueOf(arg, error);
+            if (!value)
                 return std::nullopt;
             if (arg == "--codec") {
-                const auto codec = codecs.find(*v);
-                if (codec == codecs.end()) {
-                    error = "unknown codec " + *v;
+                options.connection.encoding = launch::CodecFromName(*value);
+                if (!options.connection.encoding) {
+                    error = "unknown codec " + std::string(*value);
                     return std::nullopt;
                 }
-                options.codec = codec->second;
             } else if (arg == "--password-file") {
-                options.passwordFile = *v;
+                options.passwordFile = *value;
             } else if (arg == "--out") {
-                options.out = *v;
+                options.out = *value;
             } else {
-                const auto count = ParseCount(*v, 1);
+                const auto count = ParseCount(*value, 1);
                 if (!count) {
-                    error = arg + " needs a positive number";
+                    error = std::string(arg) + " needs a positive number";
                     return std::nullopt;
                 }
                 (arg == "--updates" ? options.updates : options.timeoutSeconds) = *count;
             }
-        } else if (arg.rfind("--", 0) == 0) {
-            error = "unknown option " + arg;
+        } else if (arg.starts_with('-')) {
+            error = "unknown option " + std::string(arg);
             return std::nullopt;
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) {
-        error = "HOST and PORT are needed";
+    if (options.help)
+        return options;
+    if (!options.passwordFile.empty() && !options.connection.passwdFile.empty()) {
+        error = "--passwd and --password-file cannot be used together";
         return std::nullopt;
     }
-    const auto port = ParseCount(positional[1], 1);
-    if (!port || *port > 65535) {
-        error = "PORT must be 1 to 65535";
+    options.connection.server = ServerFrom(positional, error);
+    if (!options.connection.server)
         return std::nullopt;
-    }
     if (options.out.empty()) {
         error = "--out is needed";
         return std::nullopt;
     }
-    options.host = positional[0];
-    options.port = *port;
     return options;
 }
 
-std::optional<std::string> ReadPassword(const ProbeOptions& options) {
+std::optional<std::string> ReadPassword(const ProbeOptions& options, std::string& error) {
+    if (!options.connection.passwdFile.empty()) {
+        auto read = launch::ReadVncPasswordFile(options.connection.passwdFile);
+        error = read.error;
+        return read.value;
+    }
     if (!options.passwordFile.empty()) {
         std::ifstream file(options.passwordFile, std::ios::binary);
-        if (!file)
+        if (!file) {
+            error = "cannot read the password file";
             return std::nullopt;
+        }
         std::string line;
         std::getline(file, line);
         if (!line.empty() && line.back() == '\r')

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/CorvexVNCViewer.h"
+#include "launch/ConnectionOptions.h"
 
 #include <optional>
 #include <string>
@@ -8,25 +8,23 @@
 namespace corvex::probe {
 
 struct ProbeOptions {
-    viewer::TVNCCodec codec = viewer::vncHextile;
-    bool eightBit = false;
-    bool shared = false;
-    std::string passwordFile;
+    launch::ConnectionOptions connection;
+    std::string passwordFile; // --password-file: the password in plain text
     int updates = 1;
     int timeoutSeconds = 10;
     std::string out;
-    std::string host;
-    int port = 0;
     bool stats = false;
+    bool help = false;
 };
 
 // Parses the command line; on a mistake returns nothing and sets error.
 std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string& error);
 
-// The password: the first line of the password file if one is given, else the environment
-// variable VNC_PASSWORD, else empty. Returns nothing when the file cannot be read.
-std::optional<std::string> ReadPassword(const ProbeOptions& options);
+// The password: from the vncpasswd file (--passwd), else the first line of the password file
+// (--password-file), else the environment variable VNC_PASSWORD, else empty. Returns nothing
+// when a file cannot be read, and then sets error.
+std::optional<std::string> ReadPassword(const ProbeOptions& options, std::string& error);
 
-extern const char* const ProbeUsage;
+std::string ProbeUsage();
 
 } // namespace corvex::probe

@@ -30,7 +30,8 @@ void PrintSessionMemory(const ResidentMemory& startUp) {
 
 } // namespace
 
-int RunProbe(const ProbeOptions& options, const std::string& password) {
+int RunProbe(const ProbeOptions& options, const std::string& password,
+             const std::optional<launch::ProxySettings>& proxy) {
     const ResidentMemory startUp = ReadResidentMemory();
     if (options.stats)
         PrintMemory("at start", startUp);
@@ -60,12 +61,15 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
         fail("Connection closed");
     };
 
-    viewer.SetServer(options.host);
-    viewer.SetPort(options.port);
+    const launch::ConnectionOptions& connection = options.connection;
+    viewer.SetServer(connection.server->host);
+    viewer.SetPort(connection.server->port);
     viewer.SetPassword(password);
-    viewer.SetShareDesktop(options.shared);
-    viewer.SetCodec(options.codec);
-    viewer.SetPixelFormat(options.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
+    viewer.SetShareDesktop(connection.shared.value_or(false));
+    viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
+    viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
+    if (proxy)
+        launch::ApplyProxy(viewer.Socket(), *proxy);
     viewer.SetFrameUpdateDelay(viewer.FrameUpdateDelay());
     viewer.SetRequestFreames(true);
 

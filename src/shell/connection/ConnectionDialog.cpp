@@ -124,6 +124,7 @@ TForm1::~TForm1() {
         control.OnStatus = nullptr;
         control.OnConnectError = nullptr;
         control.OnAuthFail = nullptr;
+        control.OnPasswordNeeded = nullptr;
         control.OnFrameSize = nullptr;
         control.OnHostName = nullptr;
         control.OnConnected = nullptr;
@@ -183,6 +184,10 @@ void TForm1::BitBtn1Click() {
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
     ApplySocksFrom(options_, control.Socket());
+    // An ssh tunnel of the command line takes the place of the dialog's proxy.
+    if (proxy_) {
+        launch::ApplyProxy(control.Socket(), *proxy_);
+    }
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
     attemptChoice_ = recentServers_->Choice();
     StartAttempt(*window,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/ProxySettings.h"
 #include "shell/connection/RecentServers.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,10 @@ public:
     void About1Click();
     void SendF81Click();
 
+    // The ssh tunnel's proxy every "&Connect" goes through in place of the options dialog's
+    // SOCKS box; none by default.
+    void SetProxy(std::optional<launch::ProxySettings> proxy) { proxy_ = std::move(proxy); }
+
     void LoadOptions(const viewer::TCorvexVNCViewer& control);
     void ApplyOptions(viewer::TCorvexVNCViewer& control);
 
@@ -92,6 +98,7 @@ public:
     void VNCViewerStatus(viewer::TCorvexVNCViewer& sender, const std::string& text);
     void VNCViewerConnectError(viewer::TCorvexVNCViewer& sender, const std::string& text);
     void VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender);
+    void VNCViewerPasswordNeeded(viewer::TCorvexVNCViewer& sender);
     void VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender);
     void VNCViewerConnected(viewer::TCorvexVNCViewer& sender);
     void VNCViewerFrameSize(viewer::TCorvexVNCViewer& sender, int width, int height);
@@ -137,6 +144,7 @@ private:
     RecentServerCompletion* recentServers_;
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     QTimer connectTimer_;
+    std::optional<launch::ProxySettings> proxy_;
 };
 
 } // namespace corvex::shell

@@ -8,6 +8,8 @@
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 
@@ -25,6 +27,9 @@ void TForm1::WireEvents(TViewer_F& window) {
     window.View().OnMenuRequest = [this](QPoint at) { ShowSystemMenu(at); };
     viewer::TCorvexVNCViewer& control = window.Viewer();
     control.OnAuthFail = [this](viewer::TCorvexVNCViewer& sender) { VNCViewerAuthFail(sender); };
+    control.OnPasswordNeeded = [this](viewer::TCorvexVNCViewer& sender) {
+        VNCViewerPasswordNeeded(sender);
+    };
     control.OnConnectError = [this](viewer::TCorvexVNCViewer& sender, std::string text) {
         VNCViewerConnectError(sender, text);
     };
@@ -58,6 +63,25 @@ void TForm1::VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender) {
         ShowMessage({this, QCoreApplication::applicationName(), QStringLiteral("Auth fail!"),
                      MessageIcon::None});
         CloseViewerWindow(window);
+    });
+}
+
+// The password field was left empty and the server wants one. This session ends before it
+// answers, and the password is asked for from Qt's own loop; given, it fills the field and
+// the connection is made again with it.
+void TForm1::VNCViewerPasswordNeeded(viewer::TCorvexVNCViewer& sender) {
+    AddStatus(QStringLiteral("The server asks for a password"));
+    sender.Disconnect();
+    CloseViewerWindow(HostWindow(sender));
+    QTimer::singleShot(0, this, [this] {
+        bool accepted = false;
+        const QString password =
+            QInputDialog::getText(this, QCoreApplication::applicationName(),
+                                  QStringLiteral("Password:"), QLineEdit::Password, {}, &accepted);
+        if (accepted && !password.isEmpty()) {
+            edit3_->setText(password);
+            BitBtn1Click();
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "shell/options/SocksMapping.h"
 
+#include "launch/ProxySettings.h"
 #include "net/socks/SocksUSocket.h"
 #include "shell/options/OptionsDialog.h"
 #include "shell/options/SocksGroup.h"
@@ -44,15 +45,21 @@ void ApplySocksFrom(const TOption_F& dialog, net::TCustomSocksUSocket& socket) {
         return;
     }
     const bool socks5 = dialog.cbSocksVersion()->currentIndex() == SocksGroup::Socks5;
-    const std::string user = dialog.edSocksUser()->text().toStdString();
-    socket.SetSocksServer(host.toStdString());
-    socket.SetSocksPort(std::to_string(dialog.seSocksPort()->value()));
-    socket.SetSocksLevel(level.toStdString());
-    socket.SetSocksUsercode(user);
-    socket.SetSocksPassword(socks5 ? dialog.edSocksPassword()->text().toStdString()
-                                   : std::string());
-    socket.SetSocksAuthentication(socks5 && !user.empty() ? net::socksAuthenticateUsercode
-                                                          : net::socksNoAuthentication);
+    launch::ApplyProxy(socket, {.level = level.toStdString(),
+                                .host = host.toStdString(),
+                                .port = dialog.seSocksPort()->value(),
+                                .user = dialog.edSocksUser()->text().toStdString(),
+                                .password = socks5 ? dialog.edSocksPassword()->text().toStdString()
+                                                   : std::string()});
+}
+
+void SetSocksDialog(TOption_F& dialog, const launch::ProxySettings& proxy) {
+    dialog.GroupBoxSocks()->setChecked(true);
+    dialog.cbSocksVersion()->setCurrentIndex(SocksItemOfLevel(QString::fromStdString(proxy.level)));
+    dialog.edSocksHost()->setText(QString::fromStdString(proxy.host));
+    dialog.seSocksPort()->setValue(proxy.port);
+    dialog.edSocksUser()->setText(QString::fromStdString(proxy.user));
+    dialog.edSocksPassword()->setText(QString::fromStdString(proxy.password));
 }
 
 } // namespace corvex::shell

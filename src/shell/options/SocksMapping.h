@@ -5,6 +5,9 @@
 namespace corvex::net {
 class TCustomSocksUSocket;
 }
+namespace corvex::launch {
+struct ProxySettings;
+}
 
 namespace corvex::shell {
 
@@ -19,5 +22,8 @@ int SocksItemOfLevel(const QString& level);
 // connection (the socket forgets its proxy with every close). Unchecked, or checked without
 // a host, the socket connects directly. The password is handed on for SOCKS 5 only.
 void ApplySocksFrom(const TOption_F& dialog, net::TCustomSocksUSocket& socket);
+
+// Checks the SOCKS box and fills it with a proxy given on the command line.
+void SetSocksDialog(TOption_F& dialog, const launch::ProxySettings& proxy);
 
 } // namespace corvex::shell

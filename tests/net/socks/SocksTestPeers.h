@@ -232,6 +232,7 @@ public:
               dir_.File("danted.log")) {}
     int Port() const { return daemon_.Port(); }
     std::string PortText() const { return daemon_.PortText(); }
+    std::string Log() const { return ReadFile(dir_.File("danted.log")); }
 
 private:
     static std::string Config(int port) {
@@ -245,18 +246,18 @@ private:
         if (::geteuid() == 0)
             config += "user.privileged: root\nuser.unprivileged: nobody\n";
         return config + "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+                        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n";
     }
 
     TempDir dir_;
     ListeningDaemon daemon_;
 };
 
-// ssh -D: SOCKS 4, 4A and 5, through a private sshd on loopback that the user logs on to
-// with a key made for the occasion.
-class SshDynamicForward {
+// A private sshd on loopback that the user running the tests logs on to with a key made for
+// the occasion.
+class PrivateSshd {
 public:
-    SshDynamicForward()
+    PrivateSshd()
         : keysMade_(MakeKey("hostkey") && MakeKey("userkey")),
           sshd_(
               [this](int port) {
@@ -264,45 +265,29 @@ public:
                   return std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f",
                                                   dir_.File("sshd_config")};
               },
-              dir_.File("sshd.log")),
-          ssh_(
-              [this](int port) {
-                  return std::vector<std::string>{"/usr/bin/ssh",
-                                                  "-F",
-                                                  "/dev/null",
-                                                  "-N",
-                                                  "-D",
-                                                  "127.0.0.1:" + std::to_string(port),
-                                                  "-i",
-                                                  dir_.File("userkey"),
-                                                  "-o",
-                                                  "StrictHostKeyChecking=no",
-                                                  "-o",
-                                                  "UserKnownHostsFile=/dev/null",
-                                                  "-o",
-                                                  "BatchMode=yes",
-                                                  "-o",
-                                                  "ExitOnForwardFailure=yes",
-                                                  "-o",
-                                                  "LogLevel=ERROR",
-                                                  "-p",
-                                                  sshd_.PortText(),
-                                                  UserName() + "@127.0.0.1"};
-              },
-              dir_.File("ssh.log")) {}
+              dir_.File("sshd.log")) {}
 
-    int Port() const { return keysMade_ && sshd_.Port() != 0 ? ssh_.Port() : 0; }
+    int Port() const { return keysMade_ ? sshd_.Port() : 0; }
     std::string PortText() const { return std::to_string(Port()); }
-    std::string Log() const {
-        return ReadFile(dir_.File("sshd.log")) + ReadFile(dir_.File("ssh.log"));
+    // ssh's options for logging on here, without the destination.
+    std::vector<std::string> SshOptions() const {
+        return {"-F", "/dev/null",
+                "-i", dir_.File("userkey"),
+                "-o", "StrictHostKeyChecking=no",
+                "-o", "UserKnownHostsFile=/dev/null",
+                "-o", "BatchMode=yes",
+                "-o", "LogLevel=ERROR",
+                "-p", PortText()};
     }
-
-private:
     static std::string UserName() {
         const passwd* entry = ::getpwuid(::geteuid());
         return entry != nullptr ? entry->pw_name : "root";
     }
+    // A file in the private directory, for logs that belong with the server's.
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::string Log() const { return ReadFile(dir_.File("sshd.log")); }
 
+private:
     bool MakeKey(const std::string& name) {
         ChildProcess keygen(
             {"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", dir_.File(name)},
@@ -337,12 +322,39 @@ private:
                "PermitRootLogin prohibit-password\n"
                "StrictModes no\n"
                "UsePAM no\n"
-               "AllowTcpForwarding yes\n";
+               "AllowTcpForwarding yes\n"
+               // The forwarded connections are logged with their targets.
+               "LogLevel DEBUG1\n";
     }
 
     TempDir dir_;
     bool keysMade_;
     ListeningDaemon sshd_;
+};
+
+// ssh -D: SOCKS 4, 4A and 5, through a private sshd on loopback.
+class SshDynamicForward {
+public:
+    SshDynamicForward()
+        : ssh_(
+              [this](int port) {
+                  std::vector<std::string> argv = {
+                      "/usr/bin/ssh", "-N",
+                      "-D",           "127.0.0.1:" + std::to_string(port),
+                      "-o",           "ExitOnForwardFailure=yes"};
+                  const auto options = sshd_.SshOptions();
+                  argv.insert(argv.end(), options.begin(), options.end());
+                  argv.push_back(PrivateSshd::UserName() + "@127.0.0.1");
+                  return argv;
+              },
+              sshd_.File("ssh.log")) {}
+
+    int Port() const { return sshd_.Port() != 0 ? ssh_.Port() : 0; }
+    std::string PortText() const { return std::to_string(Port()); }
+    std::string Log() const { return sshd_.Log() + ReadFile(sshd_.File("ssh.log")); }
+
+private:
+    PrivateSshd sshd_;
     ListeningDaemon ssh_;
 };
 

@@ -1,0 +1,78 @@
+#include "launch/ConnectionOptions.h"
+
+#include "launch/CodecNames.h"
+
+#include <iostream>
+
+namespace corvex::launch {
+
+std::optional<std::string_view> ArgumentList::ValueOf(std::string_view option, std::string& error) {
+    if (Done()) {
+        error = std::string(option) + " needs a value";
+        return std::nullopt;
+    }
+    return Next();
+}
+
+Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionOptions& options,
+                           std::string& error) {
+    const auto fail = [&error](std::string why) {
+        error = std::move(why);
+        return Taken::Failed;
+    };
+    if (arg == "--8bit") {
+        options.eightBit = true;
+    } else if (arg == "--shared" || arg == "--no-shared") {
+        options.shared = arg == "--shared";
+    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--proxy" || arg == "--via") {
+        const auto value = args.ValueOf(arg, error);
+        if (!value)
+            return Taken::Failed;
+        if (arg == "--passwd") {
+            options.passwdFile = *value;
+        } else if (arg == "--encoding") {
+            options.encoding = CodecFromName(*value);
+            if (!options.encoding)
+                return fail("unknown encoding " + std::string(*value) + " (one of " +
+                            CodecNameList() + ")");
+        } else if (arg == "--proxy") {
+            auto proxy = ParseProxyUrl(*value);
+            if (!proxy.value)
+                return fail(proxy.error);
+            options.proxy = std::move(proxy.value);
+        } else {
+            auto via = ParseSshGateway(*value);
+            if (!via.value)
+                return fail(via.error);
+            options.via = std::move(via.value);
+        }
+        if (options.proxy && options.via)
+            return fail("--proxy and --via cannot be used together");
+    } else {
+        return Taken::No;
+    }
+    return Taken::Yes;
+}
+
+std::string ConnectionOptionsHelp() {
+    return "  --passwd FILE        the password from FILE, a VNC password file as vncpasswd\n"
+           "                       writes it\n"
+           "  --encoding NAME      " +
+           CodecNameList() +
+           "\n"
+           "  --8bit               ask for 8-bit colour\n"
+           "  --shared             let other viewers stay connected\n"
+           "  --no-shared          ask the server to disconnect other viewers\n"
+           "  --proxy URL          through a SOCKS proxy: socks5://[USER[:PASSWORD]@]HOST[:PORT],\n"
+           "                       socks4a://[USER@]HOST[:PORT] or socks4://[USER@]HOST[:PORT];\n"
+           "                       %XX escapes in USER and PASSWORD; PORT is 1080 if left out\n"
+           "  --via [USER@]GATEWAY through an ssh tunnel (ssh -N -D) to GATEWAY; the ssh run is\n"
+           "                       $CORVEX_SSH if set\n";
+}
+
+int ReportArgumentError(std::string_view program, std::string_view error) {
+    std::cerr << program << ": " << error << " (usage: " << program << " --help)\n";
+    return 2;
+}
+
+} // namespace corvex::launch

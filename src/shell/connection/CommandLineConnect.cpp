@@ -1,0 +1,114 @@
+#include "shell/connection/CommandLineConnect.h"
+
+#include "launch/SshTunnel.h"
+#include "shell/common/MessageBox.h"
+#include "shell/connection/ConnectionDialog.h"
+#include "shell/options/OptionMapping.h"
+#include "shell/options/SocksMapping.h"
+#include "shell/viewer/ViewerWindow.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <iostream>
+
+namespace corvex::shell {
+namespace {
+
+void SetOptionsDialog(TOption_F& options, const launch::ViewerArguments& arguments) {
+    const launch::ConnectionOptions& connection = arguments.connection;
+    if (connection.encoding) {
+        const auto* item =
+            std::find(EncodingItems.begin(), EncodingItems.end(), *connection.encoding);
+        if (item != EncodingItems.end()) {
+            options.rgEncoding()->SetItemIndex(static_cast<int>(item - EncodingItems.begin()));
+        }
+    }
+    if (connection.shared) {
+        options.chkShared()->setChecked(*connection.shared);
+    }
+    if (connection.proxy) {
+        SetSocksDialog(options, *connection.proxy);
+    }
+    // Flags only switch on: without them the dialog keeps its own choice.
+    const struct {
+        bool given;
+        QCheckBox* box;
+    } flags[] = {{connection.eightBit, options.chkBitColor()},
+                 {arguments.viewOnly, options.chkViewOnly()},
+                 {arguments.fullScreen, options.chkFullScreen()},
+                 {arguments.stretch, options.chkStretch()}};
+    for (const auto& [given, box] : flags) {
+        if (given) {
+            box->setChecked(true);
+        }
+    }
+}
+
+// Owned by the session's window, so the tunnel goes with it.
+class TunnelHolder final : public QObject {
+public:
+    TunnelHolder(std::unique_ptr<launch::SshTunnel> tunnel, QObject* window)
+        : QObject(window), tunnel_(std::move(tunnel)) {}
+
+private:
+    std::unique_ptr<launch::SshTunnel> tunnel_;
+};
+
+} // namespace
+
+CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
+                                       const launch::ViewerArguments& arguments,
+                                       const std::string& password)
+    : form_(form) {
+    SetOptionsDialog(options, arguments);
+    const launch::ConnectionOptions& connection = arguments.connection;
+    if (!connection.passwdFile.empty()) {
+        form.Edit3()->setText(QString::fromStdString(password));
+    }
+    if (!connection.server) {
+        return;
+    }
+    form.Edit1()->setText(QString::fromStdString(connection.server->host));
+    form.Edit2()->setText(QString::number(connection.server->port));
+    if (!connection.via) {
+        form.BitBtn1Click();
+        return;
+    }
+    form.AddStatus(QStringLiteral("Opening an ssh tunnel to ") +
+                   QString::fromStdString(connection.via->host));
+    tunnel_ = std::make_unique<launch::SshTunnel>(*connection.via);
+    connect(&tunnelTimer_, &QTimer::timeout, this, [this] { PollTunnel(); });
+    tunnelTimer_.start(TunnelPollMilliseconds);
+    PollTunnel();
+}
+
+CommandLineConnect::~CommandLineConnect() = default;
+
+void CommandLineConnect::PollTunnel() {
+    const launch::SshTunnel::State state = tunnel_->Poll();
+    if (state == launch::SshTunnel::State::Starting) {
+        return;
+    }
+    tunnelTimer_.stop();
+    if (state == launch::SshTunnel::State::Failed) {
+        const QString text = QString::fromStdString(tunnel_->Failure());
+        tunnel_.reset();
+        std::cerr << "corvex-viewer: " << text.toStdString() << "\n";
+        form_.AddStatus(text);
+        ShowMessage({&form_, QCoreApplication::applicationName(), text, MessageIcon::None});
+        return;
+    }
+    form_.SetProxy(tunnel_->Proxy());
+    form_.BitBtn1Click();
+    TViewer_F* window = form_.ViewerWindow();
+    if (window == nullptr) {
+        tunnel_.reset();
+        return;
+    }
+    new TunnelHolder(std::move(tunnel_), window);
+    // Later connections have no tunnel to go through.
+    connect(window, &QObject::destroyed, &form_, [form = &form_] { form->SetProxy(std::nullopt); });
+}
+
+} // namespace corvex::shell

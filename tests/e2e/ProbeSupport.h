@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "XvncServer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvex::e2e {
+
+// Puts a coloured window on the display and waits until the screen shows it and holds still.
+std::unique_ptr<ChildProcess> ShowColouredWindow(const VncTestServer& server, const TempDir& dir,
+                                                 const std::string& geometry,
+                                                 const std::string& background,
+                                                 const std::string& foreground);
+
+struct ProbeRun {
+    std::optional<int> exitCode;
+    std::string log;
+};
+
+// Runs corvex-probe with these arguments to its end; its output goes to probe.log in dir.
+ProbeRun RunProbe(const TempDir& dir, std::vector<std::string> args,
+                  const std::vector<std::string>& env = {});
+
+} // namespace corvex::e2e

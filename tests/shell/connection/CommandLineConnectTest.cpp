@@ -1,0 +1,112 @@
+#include "shell/connection/CommandLineConnect.h"
+
+#include "ShellTestSupport.h"
+#include "net/TUSocket.h"
+#include "shell/common/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace corvex::shell::test {
+namespace {
+
+launch::ViewerArguments ToServer(int port) {
+    launch::ViewerArguments arguments;
+    arguments.connection.server = launch::ServerAddress{"127.0.0.1", port};
+    return arguments;
+}
+
+TEST(CommandLineConnectTest, WithoutServerOnlyTheFieldsAreSet) {
+    Dialogs dialogs;
+    launch::ViewerArguments arguments;
+    arguments.connection.encoding = viewer::vncCopyRect;
+    arguments.viewOnly = true;
+    arguments.connection.passwdFile = "passwd";
+    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "from file");
+    EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
+    EXPECT_TRUE(dialogs.form.Edit1()->text().isEmpty());
+    EXPECT_EQ(dialogs.form.Edit3()->text(), "from file");
+    EXPECT_EQ(dialogs.options.rgEncoding()->ItemIndex(), 3); // "Copyrect"
+    EXPECT_TRUE(dialogs.options.chkViewOnly()->isChecked());
+    EXPECT_FALSE(dialogs.options.chkStretch()->isChecked());
+}
+
+// The options reach the session through the dialogs, as if the user had chosen them there.
+TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
+    ScriptedRfbServer server(64, 48, "desk");
+    Dialogs dialogs;
+    dialogs.form.show();
+    launch::ViewerArguments arguments = ToServer(server.Port());
+    arguments.connection.encoding = viewer::vncRAW;
+    arguments.connection.eightBit = true;
+    arguments.connection.shared = true;
+    arguments.viewOnly = true;
+    arguments.stretch = true;
+    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+    const QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return window && window->isVisible(); }));
+    EXPECT_EQ(dialogs.form.Edit1()->text(), "127.0.0.1");
+    EXPECT_EQ(dialogs.form.Edit2()->text(), QString::number(server.Port()));
+    viewer::TCorvexVNCViewer& control = window->Viewer();
+    EXPECT_EQ(control.Codec(), viewer::vncRAW);
+    EXPECT_EQ(control.PixelFormat(), viewer::VNC8Bit);
+    EXPECT_TRUE(control.ShareDesktop());
+    EXPECT_FALSE(control.TransferKeys());
+    EXPECT_TRUE(control.Stretch());
+}
+
+TEST(CommandLineConnectTest, TheProxyGoesOnTheSessionsSocket) {
+    SilentListener listener;
+    Dialogs dialogs;
+    launch::ViewerArguments arguments = ToServer(listener.Port());
+    arguments.connection.proxy = launch::ProxySettings{"5", "127.0.0.1", 1081, "ann", "pw"};
+    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+    TViewer_F* window = dialogs.form.ViewerWindow();
+    ASSERT_NE(window, nullptr);
+    const net::TUSocket& socket = window->Viewer().Socket();
+    EXPECT_EQ(socket.SocksServer(), "127.0.0.1");
+    EXPECT_EQ(socket.SocksPort(), "1081");
+    EXPECT_EQ(socket.SocksLevel(), "5");
+    EXPECT_EQ(socket.SocksUsercode(), "ann");
+    EXPECT_EQ(socket.SocksAuthentication(), net::socksAuthenticateUsercode);
+}
+
+// CORVEX_SSH points at a program for the time of a test.
+class SshProgram {
+public:
+    explicit SshProgram(const QString& script) {
+        path_ = dir_.filePath(QStringLiteral("ssh"));
+        QFile file(path_);
+        file.open(QIODevice::WriteOnly);
+        file.write(script.toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ::setenv("CORVEX_SSH", path_.toLocal8Bit().constData(), 1);
+    }
+    ~SshProgram() { ::unsetenv("CORVEX_SSH"); }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+TEST(CommandLineConnectTest, AFailedTunnelIsToldAndNothingConnects) {
+    const SshProgram ssh(QStringLiteral("#!/bin/sh\nexit 255\n"));
+    RecordedMessages messages;
+    Dialogs dialogs;
+    launch::ViewerArguments arguments = ToServer(1);
+    arguments.connection.via = launch::SshGateway{"ann", "gateway.invalid"};
+    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+    ASSERT_TRUE(WaitUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ(messages.shown[0].text,
+              "ssh to ann@gateway.invalid ended (exit status 255) before the tunnel was open");
+    EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
+}
+
+} // namespace
+} // namespace corvex::shell::test
