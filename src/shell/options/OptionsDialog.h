@@ -11,8 +11,8 @@ namespace corvex::shell {
 class TRadioGroup;
 
 // The one options dialog of the program: encoding, colour depth, view-only, full screen,
-// stretch, shared session, bell and clipboard transfer. It is hidden between uses and keeps
-// whatever was last shown or edited in it.
+// stretch, local cursor, shared session, bell and clipboard transfer. It is hidden between uses and
+// keeps whatever was last shown or edited in it.
 class TOption_F final : public QDialog {
 public:
     explicit TOption_F(QWidget* parent = nullptr);
@@ -25,6 +25,8 @@ public:
     QCheckBox* chkViewOnly() const { return chkViewOnly_; }
     QCheckBox* chkFullScreen() const { return chkFullScreen_; }
     QCheckBox* chkStretch() const { return chkStretch_; }
+    // Checked to begin with: the server's pointer is drawn here.
+    QCheckBox* chkLocalCursor() const { return chkLocalCursor_; }
     QGroupBox* GroupBox3() const { return groupBox3_; }
     QCheckBox* chkShared() const { return chkShared_; }
     QCheckBox* chkBell() const { return chkBell_; }
@@ -40,6 +42,7 @@ private:
     QCheckBox* chkViewOnly_;
     QCheckBox* chkFullScreen_;
     QCheckBox* chkStretch_;
+    QCheckBox* chkLocalCursor_;
     QGroupBox* groupBox3_;
     QCheckBox* chkShared_;
     QCheckBox* chkBell_;
