@@ -9,6 +9,7 @@ namespace corvex::probe {
 
 const char* const ProbeUsage =
     "usage: corvex-probe [--codec hextile|corre|rre|copyrect|raw] [--8bit] [--shared]\n"
+    "                    [--no-local-cursor]\n"
     "                    [--password-file FILE] [--updates N] [--timeout SECONDS] [--stats]\n"
     "                    --out FILE.ppm HOST PORT\n"
     "The password is the first line of FILE, else $VNC_PASSWORD, else empty.\n";
@@ -45,6 +46,8 @@ std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string
         };
         if (arg == "--8bit") {
             options.eightBit = true;
+        } else if (arg == "--no-local-cursor") {
+            options.localCursor = false;
         } else if (arg == "--shared") {
             options.shared = true;
         } else if (arg == "--stats") {

@@ -10,6 +10,8 @@ namespace corvex::probe {
 struct ProbeOptions {
     viewer::TVNCCodec codec = viewer::vncHextile;
     bool eightBit = false;
+    // Off: the server draws its pointer into the frame.
+    bool localCursor = true;
     bool shared = false;
     std::string passwordFile;
     int updates = 1;

@@ -65,6 +65,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password) {
     viewer.SetPassword(password);
     viewer.SetShareDesktop(options.shared);
     viewer.SetCodec(options.codec);
+    viewer.SetLocalCursor(options.localCursor);
     viewer.SetPixelFormat(options.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
     viewer.SetFrameUpdateDelay(viewer.FrameUpdateDelay());
     viewer.SetRequestFreames(true);
