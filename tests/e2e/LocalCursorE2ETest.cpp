@@ -74,7 +74,7 @@ ScreenImage WithPointer(ScreenImage screen, const viewer::CursorShape& shape) {
 TEST(LocalCursorE2ETest, ThePointerIsInTheFrameOnlyWhenNotDrawnHere) {
     if (!XvncServer::Available() || !IsInstalled("xsetroot"))
         GTEST_SKIP() << "Xvnc, vncpasswd, xwd and xsetroot are needed";
-    XvncServer server({.width = 320, .height = 240});
+    XvncServer server({.width = 320, .height = 240, .password = ""});
     ASSERT_TRUE(server.Running());
     TempDir dir;
     const std::string display = server.DisplayName();
