@@ -32,8 +32,9 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
 
 // Applies the dialog's options to a control, in this order: Codec, PixelFormat,
 // TransferKeys, TransferMouse, TransferLocalClipboard, TransferServerClipBoard,
-// ShareDesktop, Stretch, EnableBell, LocalCursor. The setters run even for unchanged values, so a
-// running session is sent its encoding and pixel format again.
+// ShareDesktop, Stretch, EnableBell, LocalCursor. The setters run even for unchanged values,
+// so a running session is sent its encoding and pixel format again (LocalCursor announces
+// only a change).
 template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control& control) {
     const int item = dialog.rgEncoding()->ItemIndex();
     if (item >= 0 && item < static_cast<int>(EncodingItems.size())) {

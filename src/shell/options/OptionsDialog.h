@@ -11,8 +11,8 @@ namespace corvex::shell {
 class TRadioGroup;
 
 // The one options dialog of the program: encoding, colour depth, view-only, full screen,
-// stretch, local cursor, shared session, bell and clipboard transfer. It is hidden between uses and
-// keeps whatever was last shown or edited in it.
+// stretch, local cursor, shared session, bell and clipboard transfer. It is hidden between
+// uses and keeps whatever was last shown or edited in it.
 class TOption_F final : public QDialog {
 public:
     explicit TOption_F(QWidget* parent = nullptr);
