@@ -31,6 +31,8 @@ public:
     bool KeyDown(int) const override { return false; }
     bool KeyToggled(int) const override { return false; }
     void Beep() override {}
+    void SetCursorShape(const viewer::CursorShape&) override {}
+    void ResetCursorShape() override {}
 
 private:
     int width_ = 0;

@@ -54,6 +54,7 @@ private:
         frame_ = viewer::FrameBitmap(width, height);
         return true;
     }
+    bool CursorShapeChanged(const std::optional<viewer::CursorShape>&) override { return true; }
     bool Bell() override { return true; }
     bool ServerCutText(const std::string&) override { return true; }
     bool StreamBroken(const std::string&) override { return false; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 namespace corvex::viewer {
 
@@ -83,15 +84,18 @@ bool TCorvexVNCViewer::SendPixelFormatAuto() {
 bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     if (!SocketConnected())
         return true;
-    // The chosen encoding, then DesktopSize so the server may change the frame's size.
-    const std::array<std::uint32_t, 2> encodings = {EncodingNumber(codec), EncodingDesktopSize};
-    const std::array<std::uint8_t, 4> header = {cmSetEncodings, 0, 0, encodings.size()};
-    std::array<std::uint8_t, 4 * encodings.size()> list{};
-    for (std::size_t i = 0; i < encodings.size(); ++i) {
-        for (std::size_t byte = 0; byte < 4; ++byte)
-            list[4 * i + byte] = static_cast<std::uint8_t>(encodings[i] >> (24 - 8 * byte));
+    // The chosen encoding, then DesktopSize so the server may change the frame's size, then
+    // Cursor when the pointer is drawn here.
+    std::vector<std::uint32_t> encodings = {EncodingNumber(codec), EncodingDesktopSize};
+    if (localCursor_)
+        encodings.push_back(EncodingCursor);
+    std::vector<std::uint8_t> message = {cmSetEncodings, 0, 0,
+                                         static_cast<std::uint8_t>(encodings.size())};
+    for (const std::uint32_t encoding : encodings) {
+        for (int byte = 0; byte < 4; ++byte)
+            message.push_back(static_cast<std::uint8_t>(encoding >> (24 - 8 * byte)));
     }
-    return SendBytes(header.data(), header.size()) && SendBytes(list.data(), list.size());
+    return SendBytes(message.data(), static_cast<int>(message.size()));
 }
 
 void TCorvexVNCViewer::RequestUpdate() {

@@ -111,6 +111,7 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     reader_.Reset();
     display_.SetFrame(nullptr);
     frameBitmap_.reset();
+    host_.ResetCursorShape();
 }
 
 bool TCorvexVNCViewer::DoStatus(const std::string& text) {

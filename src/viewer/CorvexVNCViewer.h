@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
     void SetAutoScroll(bool v) { display_.SetAutoScroll(v); }
     bool Stretch() const { return display_.Stretch(); }
     void SetStretch(bool v) { display_.SetStretch(v); }
+    // The pointer's shape comes from the server and the host shows it as its own pointer;
+    // when off, the server draws its pointer into the frame. A change during a session is
+    // announced to the server at once.
+    bool LocalCursor() const { return localCursor_; }
+    void SetLocalCursor(bool v);
     // The stored-only integer property (its name is taken by the display accessor).
     int DisplayValue() const { return displayValue_; }
     void SetDisplayValue(int v) { displayValue_ = v; }
@@ -229,6 +235,7 @@ private:
     bool MessageStatus(const std::string& text) override { return DoStatus(text); }
     bool RectDecoded(int x, int y, int width, int height) override;
     bool DesktopSize(int width, int height) override;
+    bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
     bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
@@ -285,6 +292,7 @@ private:
     bool transferLocalClipboard_ = true;
     bool transferServerClipBoard_ = true;
     int displayValue_ = 0;
+    bool localCursor_ = true;
 
     TSessionState sessionState_ = vsIdle;
     int frameWidth_ = 0;

@@ -154,7 +154,7 @@ ServerMessageReader::Next ServerMessageReader::ReadRectHeader() {
     rect_.w = header->U16();
     rect_.h = header->U16();
     rect_.encoding = header->U32();
-    decoder_ = decoders_.For(rect_.encoding);
+    decoder_ = rect_.encoding == EncodingCursor ? &cursor_ : decoders_.For(rect_.encoding);
     if (decoder_ != nullptr)
         decoder_->Begin(rect_);
     ++rectsDone_;
@@ -176,6 +176,10 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
         awaited_ = ctx.awaited;
         return Next::WaitForData;
     }
+    if (decoder_ == &cursor_) {
+        NextRect();
+        return GoOnIf(handler_.CursorShapeChanged(cursor_.Shape()));
+    }
     return FinishRect(frame);
 }
 
@@ -191,7 +195,7 @@ bool ServerMessageReader::RaiseDecoderStatus() {
     return true;
 }
 
-ServerMessageReader::Next ServerMessageReader::FinishRect(const FrameBitmap& frame) {
+void ServerMessageReader::NextRect() {
     if (rectsDone_ == rectsTotal_) {
         msgState_ = msMessageType;
         ++updatesCompleted_;
@@ -199,6 +203,10 @@ ServerMessageReader::Next ServerMessageReader::FinishRect(const FrameBitmap& fra
         msgState_ = msRectHeader;
     }
     decoder_ = nullptr;
+}
+
+ServerMessageReader::Next ServerMessageReader::FinishRect(const FrameBitmap& frame) {
+    NextRect();
     // Only the part inside the frame buffer can be shown.
     const int left = std::min(rect_.x, frame.Width());
     const int top = std::min(rect_.y, frame.Height());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "viewer/CursorShape.h"
+#include "viewer/decoders/CursorDecoder.h"
 #include "viewer/decoders/DecoderSet.h"
 #include "viewer/decoders/RectDecoder.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,8 @@ public:
     // The server's desktop is now width x height: the frame handed to Read is to take that
     // size in place, before the rectangles that follow are decoded into it.
     [[nodiscard]] virtual bool DesktopSize(int width, int height) = 0;
+    // The server's pointer now has this shape; nothing when the shape could not be taken on.
+    [[nodiscard]] virtual bool CursorShapeChanged(const std::optional<CursorShape>& shape) = 0;
     [[nodiscard]] virtual bool Bell() = 0;
     // Clipboard text as the server sent it.
     [[nodiscard]] virtual bool ServerCutText(const std::string& text) = 0;
@@ -82,12 +87,15 @@ private:
     Next ReadRectData(FrameBitmap& frame);
     Next SkipBytes();
     bool RaiseDecoderStatus();
+    // The rectangle is done: on to the next one, or to the next message after the last.
+    void NextRect();
     Next FinishRect(const FrameBitmap& frame);
 
     ReceiveBuffer& in_;
     const PixelConverter& pixels_;
     ServerMessageHandler& handler_;
     DecoderSet decoders_;
+    CursorDecoder cursor_;
     RectDecoder* decoder_ = nullptr; // the current rectangle's, while msRectData
     // Decoders report into this; the lines are raised once the step is over, so no event
     // handler runs while a decoder holds the frame.

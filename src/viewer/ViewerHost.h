@@ -5,6 +5,7 @@
 namespace corvex::viewer {
 
 class FrameBitmap;
+struct CursorShape;
 
 enum class ScrollAxis { Horizontal, Vertical };
 
@@ -44,6 +45,11 @@ public:
     virtual bool KeyToggled(int virtualKey) const = 0;
 
     virtual void Beep() = 0;
+
+    // Show this shape as the pointer over the view (an empty shape: no pointer at all).
+    virtual void SetCursorShape(const CursorShape& shape) = 0;
+    // Back to the host's own pointer.
+    virtual void ResetCursorShape() = 0;
 };
 
 } // namespace corvex::viewer

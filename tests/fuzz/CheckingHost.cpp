@@ -1,5 +1,6 @@
 #include "CheckingHost.h"
 
+#include "viewer/CursorShape.h"
 #include "viewer/FrameBitmap.h"
 
 #include <cstdio>
@@ -30,6 +31,19 @@ void CheckingHost::StretchToView(const FrameBitmap& frame, int srcX, int srcY, i
     if (srcX < 0 || srcY < 0 || srcW < 0 || srcH < 0 || srcX >= frame.Width() ||
         srcY >= frame.Height())
         Fail("stretch to the view from outside the frame", frame, srcX, srcY, srcW, srcH);
+}
+
+void CheckingHost::SetCursorShape(const CursorShape& shape) {
+    const bool empty = shape.width == 0 && shape.height == 0 && shape.argb.empty();
+    const bool covered =
+        shape.width > 0 && shape.height > 0 &&
+        shape.argb.size() == static_cast<std::size_t>(shape.width) * shape.height &&
+        shape.hotX >= 0 && shape.hotX < shape.width && shape.hotY >= 0 && shape.hotY < shape.height;
+    if (!empty && !covered) {
+        std::fprintf(stderr, "cursor shape %dx%d, hot spot %d,%d, %zu pixels\n", shape.width,
+                     shape.height, shape.hotX, shape.hotY, shape.argb.size());
+        std::abort();
+    }
 }
 
 } // namespace corvex::viewer::fuzz

@@ -36,6 +36,9 @@ public:
     bool KeyDown(int) const override { return false; }
     bool KeyToggled(int) const override { return false; }
     void Beep() override {}
+    // A shape's pixels must cover it and its hot spot lie inside it.
+    void SetCursorShape(const CursorShape& shape) override;
+    void ResetCursorShape() override {}
 
 private:
     struct ScrollBar {

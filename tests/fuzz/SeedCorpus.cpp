@@ -139,6 +139,19 @@ Bytes DesktopSizeSession(const Pixels& px) {
     return out;
 }
 
+// Pointer shapes: an odd width (mask rows padded), a hot spot inside, an empty shape, then a
+// Raw rectangle behind them.
+Bytes CursorSession(const Pixels& px) {
+    Bytes out = test::UpdateHeader(3);
+    PutBytes(out, test::RectHeader(4, 2, 11, 5, EncodingCursor));
+    px.PutMany(out, 11 * 5);
+    PutBytes(out, {0xFF, 0xE0, 0x7F, 0xC0, 0x3F, 0x80, 0x1F, 0x00, 0x0E, 0x00});
+    PutBytes(out, test::RectHeader(0, 0, 0, 0, EncodingCursor));
+    PutBytes(out, test::RectHeader(1, 1, 2, 2, EncodingRaw));
+    px.PutMany(out, 2 * 2);
+    return out;
+}
+
 // The other server messages, behind every session.
 Bytes OtherMessages() {
     Bytes out;
@@ -260,6 +273,19 @@ std::vector<std::pair<std::string, Bytes>> HostileSessions(const Pixels& px) {
     PutBytes(empty, test::RectHeader(0, 0, 1, 1, EncodingRaw));
     px.PutMany(empty, 1);
     all.emplace_back("desktopsize-zero-width", empty);
+
+    // A shape far too large to take on (skipped as it streams), one just too large, and a
+    // hot spot outside its shape.
+    Bytes cursors = test::UpdateHeader(3);
+    PutBytes(cursors, test::RectHeader(3, 3, 257, 1, EncodingCursor));
+    px.PutMany(cursors, 257);
+    cursors.insert(cursors.end(), 33, 0xFF);
+    PutBytes(cursors, test::RectHeader(65535, 65535, 3, 2, EncodingCursor));
+    px.PutMany(cursors, 3 * 2);
+    PutBytes(cursors, {0xA0, 0x40});
+    PutBytes(cursors, test::RectHeader(0, 0, 65535, 65535, EncodingCursor));
+    px.PutMany(cursors, 64);
+    all.emplace_back("cursor-sizes", cursors);
     return all;
 }
 
@@ -320,6 +346,10 @@ int main(int argc, char** argv) {
         PutBytes(input, DesktopSizeSession(Pixels(v.bytesPerPixel)));
         PutBytes(input, OtherMessages());
         written &= WriteFile(corpus / (std::string("desktopsize-") + v.name), input);
+        Bytes cursor = fuzz::WriteSetup(MakeSetup(vncRAW, v));
+        PutBytes(cursor, CursorSession(Pixels(v.bytesPerPixel)));
+        PutBytes(cursor, OtherMessages());
+        written &= WriteFile(corpus / (std::string("cursor-") + v.name), cursor);
     }
     for (const Variant& v : {variants[0], variants[2]}) {
         for (const auto& [name, session] : HostileSessions(Pixels(v.bytesPerPixel))) {

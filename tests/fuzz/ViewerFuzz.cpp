@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.SetCodec(setup.codec);
     viewer.SetPixelFormat(setup.eightBit ? VNC8Bit : VNCAuto);
     viewer.SetStretch(setup.stretch);
+    viewer.SetLocalCursor(true); // Cursor rectangles are asked for and shown
     fixture.closed = false;
 
     const fuzz::PauseSkipper noPauses;

@@ -167,6 +167,25 @@ void ScriptedRfbServer::SendDesktopSize(int w, int h) {
     Write(update);
 }
 
+void ScriptedRfbServer::SendCursorShape(int hotX, int hotY, int w, int h,
+                                        const std::vector<std::uint32_t>& pixels,
+                                        const std::vector<std::uint8_t>& mask) {
+    std::vector<std::uint8_t> update{0, 0};
+    PutU16(update, 1);
+    PutU16(update, static_cast<std::uint32_t>(hotX));
+    PutU16(update, static_cast<std::uint32_t>(hotY));
+    PutU16(update, static_cast<std::uint32_t>(w));
+    PutU16(update, static_cast<std::uint32_t>(h));
+    PutU32(update, 0xFFFFFF11); // Cursor, -239
+    for (const std::uint32_t pixel : pixels) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            update.push_back(static_cast<std::uint8_t>(pixel >> shift));
+        }
+    }
+    update.insert(update.end(), mask.begin(), mask.end());
+    Write(update);
+}
+
 void ScriptedRfbServer::SendRawRect(int x, int y, int w, int h,
                                     const std::vector<std::uint32_t>& pixels) {
     std::vector<std::uint8_t> update{0, 0};

@@ -31,6 +31,10 @@ public:
     void SendRawRect(int x, int y, int w, int h, const std::vector<std::uint32_t>& pixels);
     // A FramebufferUpdate with one DesktopSize rectangle: the frame's new size.
     void SendDesktopSize(int w, int h);
+    // A FramebufferUpdate with one Cursor rectangle: pixels 0x00RRGGBB row by row, then the
+    // mask's bytes.
+    void SendCursorShape(int hotX, int hotY, int w, int h, const std::vector<std::uint32_t>& pixels,
+                         const std::vector<std::uint8_t>& mask);
     void SendCutText(const std::string& latin1);
     // Ends the session from the server's side.
     void Disconnect();

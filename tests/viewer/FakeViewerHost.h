@@ -1,7 +1,9 @@
 #pragma once
 
+#include "viewer/CursorShape.h"
 #include "viewer/ViewerHost.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,8 @@ public:
     std::set<int> keysDown;
     std::set<int> keysToggled;
     int beeps = 0;
+    // Every pointer change in order: a shape, or nothing for the host's own pointer.
+    std::vector<std::optional<CursorShape>> cursorChanges;
 
     ScrollBar& Bar(ScrollAxis axis) {
         return axis == ScrollAxis::Horizontal ? horizontal : vertical;
@@ -90,6 +94,9 @@ public:
     bool KeyToggled(int virtualKey) const override { return keysToggled.contains(virtualKey); }
 
     void Beep() override { ++beeps; }
+
+    void SetCursorShape(const CursorShape& shape) override { cursorChanges.emplace_back(shape); }
+    void ResetCursorShape() override { cursorChanges.emplace_back(std::nullopt); }
 };
 
 } // namespace corvex::viewer

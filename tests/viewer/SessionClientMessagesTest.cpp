@@ -35,6 +35,7 @@ TEST(SessionClientMessagesTest, SetEncodingsForEveryCodec) {
                           Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}}}) {
         SCOPED_TRACE(static_cast<int>(c.codec));
         ScriptedSession s;
+        s.viewer.SetLocalCursor(false); // the server draws its pointer: no Cursor encoding
         ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
         s.viewer.SetCodec(c.codec);
         ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 12; }));

@@ -61,7 +61,8 @@ bool ScriptedSession::StartRunning(int width, int height, const PixelFormat& for
         !PumpUntil([this] { return viewer.SessionRunning(); }))
         return false;
     const bool eightBit = viewer.ActivePixelFormat() != format;
-    const std::size_t expected = ClientHandshakeNone(eightBit, 0).size();
+    const std::size_t expected =
+        ClientHandshakeNone(eightBit, 0, false, viewer.LocalCursor()).size();
     if (!peer.WaitReceived(expected))
         return false;
     handshakeSent_ = expected;
@@ -160,10 +161,12 @@ Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t e
     return out;
 }
 
-Bytes SetEncodingsBytes(std::uint32_t encoding) {
-    Bytes out{2, 0, 0, 2};
+Bytes SetEncodingsBytes(std::uint32_t encoding, bool localCursor) {
+    Bytes out{2, 0, 0, static_cast<std::uint8_t>(localCursor ? 3 : 2)};
     PutU32(out, encoding);
     PutU32(out, DesktopSizeEncoding);
+    if (localCursor)
+        PutU32(out, CursorEncoding);
     return out;
 }
 
@@ -171,14 +174,14 @@ Bytes SetPixelFormat8BitBytes() {
     return {0, 0, 0, 0, 8, 8, 0, 1, 0, 7, 0, 7, 0, 3, 0, 3, 6, 0, 0, 0};
 }
 
-Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared) {
+Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared, bool localCursor) {
     Bytes out;
     PutText(out, "RFB 003.003");
     PutU8(out, 0);
     PutU8(out, shared ? 1 : 0);
     if (eightBit)
         PutBytes(out, SetPixelFormat8BitBytes());
-    PutBytes(out, SetEncodingsBytes(encoding));
+    PutBytes(out, SetEncodingsBytes(encoding, localCursor));
     return out;
 }
 

@@ -74,11 +74,14 @@ Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t e
 
 // Client-side bytes the handshake must produce with security None: version reply,
 // ClientInit, (8-bit SetPixelFormat,) SetEncodings.
-Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared = false);
-// The chosen encoding, then DesktopSize.
-Bytes SetEncodingsBytes(std::uint32_t encoding);
+Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared = false,
+                          bool localCursor = true);
+// The chosen encoding, then DesktopSize, then Cursor with the local cursor on.
+Bytes SetEncodingsBytes(std::uint32_t encoding, bool localCursor = true);
 // The DesktopSize pseudo-encoding, -223.
 constexpr std::uint32_t DesktopSizeEncoding = 0xFFFFFF21;
+// The Cursor pseudo-encoding, -239.
+constexpr std::uint32_t CursorEncoding = 0xFFFFFF11;
 Bytes SetPixelFormat8BitBytes();
 
 } // namespace corvex::viewer::test

@@ -54,6 +54,43 @@ TEST(SessionHostileTest, HugeRectanglesStreamThroughABufferThatDoesNotGrow) {
     }
 }
 
+// A pointer shape announced far larger than any pointer is dropped as it streams in; the
+// largest one taken is buffered whole, and neither grows the receive buffer.
+TEST(SessionHostileTest, CursorShapesNeverGrowTheReceiveBuffer) {
+    constexpr std::size_t Streamed = 7 * 1024 * 1024; // more than the buffer holds
+    {
+        SCOPED_TRACE("65535 x 65535");
+        Running r(64, 32);
+        ASSERT_TRUE(r.ok);
+        Bytes stream = UpdateHeader(1);
+        PutBytes(stream, RectHeader(0, 0, 65535, 65535, CursorEncoding));
+        stream.resize(stream.size() + Streamed, 0x00);
+        ASSERT_TRUE(r.s.Deliver(stream));
+        EXPECT_FALSE(r.s.Closed());
+        EXPECT_EQ(r.s.viewer.MsgState(), msRectData);
+        EXPECT_EQ(r.s.viewer.RecvBuffer().Capacity(), ReceiveBuffer::InitialCapacity);
+        EXPECT_LT(r.s.viewer.RecvBuffer().RecvCount(), 256u * 1024u);
+        EXPECT_TRUE(r.s.host.cursorChanges.empty());
+    }
+    {
+        SCOPED_TRACE("256 x 256");
+        Running r(64, 32);
+        ASSERT_TRUE(r.ok);
+        Bytes stream = UpdateHeader(1);
+        PutBytes(stream, RectHeader(0, 0, 256, 256, CursorEncoding));
+        PutPixels32(stream, 256 * 256, 0x42);
+        stream.resize(stream.size() + 32 * 256, 0xFF);
+        ASSERT_TRUE(r.s.Deliver(stream));
+        EXPECT_FALSE(r.s.Closed());
+        EXPECT_EQ(r.s.viewer.UpdatesCompleted(), 1u);
+        EXPECT_EQ(r.s.viewer.RecvBuffer().Capacity(), ReceiveBuffer::InitialCapacity);
+        ASSERT_EQ(r.s.host.cursorChanges.size(), 1u);
+        ASSERT_TRUE(r.s.host.cursorChanges[0].has_value());
+        EXPECT_EQ(r.s.host.cursorChanges[0]->width, 256);
+        EXPECT_EQ(r.s.host.cursorChanges[0]->argb.at(256 * 256 - 1), 0xFF424242u);
+    }
+}
+
 TEST(SessionHostileTest, RectanglesReachingOutsideTheFrameAreClipped) {
     struct Case {
         const char* name;

@@ -205,7 +205,7 @@ TEST(SessionReceptionTest, EveryRectangleIsShownAsSoonAsItIsDone) {
 
 TEST(SessionReceptionTest, UnknownEncodingsCarryNoPayload) {
     Bytes stream = UpdateHeader(3);
-    PutBytes(stream, RectHeader(0, 0, 2, 2, 0xFFFFFF11)); // -239
+    PutBytes(stream, RectHeader(0, 0, 2, 2, 0xFFFFFF10)); // -240
     PutBytes(stream, RectHeader(1, 1, 2, 2, 3));
     PutBytes(stream, RectHeader(3, 3, 1, 1, 0));
     PutPixel32(stream, 1, 2, 3);

@@ -20,6 +20,7 @@ std::string ProbeUsage() {
            "                       --passwd, $VNC_PASSWORD, else empty\n"
            "  --updates N          wait for N frame buffer updates (1)\n"
            "  --timeout SECONDS    give up after this long (10)\n"
+           "  --no-local-cursor    let the server draw its pointer into the frame\n"
            "  --stats              print the memory used\n"
            "  --out FILE.ppm       where the frame is written\n"
            "  --help               this text\n";
@@ -69,7 +70,9 @@ std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string
             return std::nullopt;
         if (taken == launch::Taken::Yes)
             continue;
-        if (arg == "--stats") {
+        if (arg == "--no-local-cursor") {
+            options.localCursor = false;
+        } else if (arg == "--stats") {
             options.stats = true;
         } else if (arg == "--help") {
             options.help = true;

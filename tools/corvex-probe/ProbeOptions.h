@@ -10,6 +10,8 @@ namespace corvex::probe {
 struct ProbeOptions {
     launch::ConnectionOptions connection;
     std::string passwordFile; // --password-file: the password in plain text
+    // Off: the server draws its pointer into the frame.
+    bool localCursor = true;
     int updates = 1;
     int timeoutSeconds = 10;
     std::string out;

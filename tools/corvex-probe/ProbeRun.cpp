@@ -67,6 +67,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetPassword(password);
     viewer.SetShareDesktop(connection.shared.value_or(false));
     viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
+    viewer.SetLocalCursor(options.localCursor);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
     if (proxy)
         launch::ApplyProxy(viewer.Socket(), *proxy);

@@ -26,13 +26,15 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
     dialog.chkClipboard()->setChecked(!control.TransferLocalClipboard());
     dialog.chkShared()->setChecked(control.ShareDesktop());
     dialog.chkStretch()->setChecked(control.Stretch());
+    dialog.chkLocalCursor()->setChecked(control.LocalCursor());
     dialog.chkBell()->setChecked(control.EnableBell());
 }
 
 // Applies the dialog's options to a control, in this order: Codec, PixelFormat,
 // TransferKeys, TransferMouse, TransferLocalClipboard, TransferServerClipBoard,
-// ShareDesktop, Stretch, EnableBell. The setters run even for unchanged values, so a
-// running session is sent its encoding and pixel format again.
+// ShareDesktop, Stretch, EnableBell, LocalCursor. The setters run even for unchanged values,
+// so a running session is sent its encoding and pixel format again (LocalCursor announces
+// only a change).
 template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control& control) {
     const int item = dialog.rgEncoding()->ItemIndex();
     if (item >= 0 && item < static_cast<int>(EncodingItems.size())) {
@@ -48,6 +50,7 @@ template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control&
     control.SetShareDesktop(dialog.chkShared()->isChecked());
     control.SetStretch(dialog.chkStretch()->isChecked());
     control.SetEnableBell(dialog.chkBell()->isChecked());
+    control.SetLocalCursor(dialog.chkLocalCursor()->isChecked());
 }
 
 } // namespace corvex::shell

@@ -63,6 +63,8 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     chkViewOnly_ = CheckBox("View Only(Inputs Ignored)", groupBox2_);
     chkFullScreen_ = CheckBox("Full-Screen Mode", groupBox2_);
     chkStretch_ = CheckBox("Stretch", groupBox2_);
+    chkLocalCursor_ = CheckBox("Local Cursor", groupBox2_);
+    chkLocalCursor_->setChecked(true);
 
     groupBox3_ = GroupBox("Misc", this, ChoiceBoxSize);
     chkShared_ = CheckBox("Shared(Don't Disconnect others)", groupBox3_);

@@ -15,8 +15,9 @@ class SocksGroup;
 class TRadioGroup;
 
 // The one options dialog of the program: encoding, colour depth, view-only, full screen,
-// stretch, shared session, bell, clipboard transfer and the SOCKS proxy. It is hidden between uses
-// and keeps whatever was last shown or edited in it.
+// The one options dialog of the program: encoding, colour depth, view-only, full screen,
+// stretch, local cursor, shared session, bell, clipboard transfer and the SOCKS proxy. It is
+// hidden between uses and keeps whatever was last shown or edited in it.
 class TOption_F final : public QDialog {
 public:
     explicit TOption_F(QWidget* parent = nullptr);
@@ -29,6 +30,8 @@ public:
     QCheckBox* chkViewOnly() const { return chkViewOnly_; }
     QCheckBox* chkFullScreen() const { return chkFullScreen_; }
     QCheckBox* chkStretch() const { return chkStretch_; }
+    // Checked to begin with: the server's pointer is drawn here.
+    QCheckBox* chkLocalCursor() const { return chkLocalCursor_; }
     QGroupBox* GroupBox3() const { return groupBox3_; }
     QCheckBox* chkShared() const { return chkShared_; }
     QCheckBox* chkBell() const { return chkBell_; }
@@ -52,6 +55,7 @@ private:
     QCheckBox* chkViewOnly_;
     QCheckBox* chkFullScreen_;
     QCheckBox* chkStretch_;
+    QCheckBox* chkLocalCursor_;
     QGroupBox* groupBox3_;
     QCheckBox* chkShared_;
     QCheckBox* chkBell_;

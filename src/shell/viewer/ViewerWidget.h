@@ -47,6 +47,8 @@ public:
     bool KeyDown(int virtualKey) const override;
     bool KeyToggled(int virtualKey) const override;
     void Beep() override;
+    void SetCursorShape(const viewer::CursorShape& shape) override;
+    void ResetCursorShape() override;
 
 protected:
     bool event(QEvent* event) override;

@@ -18,6 +18,8 @@ enum RectEncodingType : std::uint32_t {
     EncodingHextile = 5,
     // Pseudo-encoding -223: the rectangle's width and height are the desktop's new size.
     EncodingDesktopSize = 0xFFFFFF21,
+    // Pseudo-encoding -239: the pointer's shape, drawn by the client.
+    EncodingCursor = 0xFFFFFF11,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours

@@ -26,6 +26,7 @@ struct RecordingControl {
     bool shareDesktop = false;
     bool stretch = false;
     bool enableBell = false;
+    bool localCursor = true;
     std::vector<std::string> calls;
 
     TVNCCodec Codec() const { return codec; }
@@ -37,6 +38,7 @@ struct RecordingControl {
     bool ShareDesktop() const { return shareDesktop; }
     bool Stretch() const { return stretch; }
     bool EnableBell() const { return enableBell; }
+    bool LocalCursor() const { return localCursor; }
 
     void SetCodec(TVNCCodec v) { Record("Codec", codec, v); }
     void SetPixelFormat(TemuPixelFmt v) { Record("PixelFormat", pixelFormat, v); }
@@ -51,6 +53,7 @@ struct RecordingControl {
     void SetShareDesktop(bool v) { Record("ShareDesktop", shareDesktop, v); }
     void SetStretch(bool v) { Record("Stretch", stretch, v); }
     void SetEnableBell(bool v) { Record("EnableBell", enableBell, v); }
+    void SetLocalCursor(bool v) { Record("LocalCursor", localCursor, v); }
 
 private:
     template <class T> void Record(const char* name, T& field, T value) {
@@ -134,8 +137,13 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     EXPECT_EQ(display.left(), misc.left());
     EXPECT_LT(display.bottom(), misc.top());
     EXPECT_LT(dialog.rgEncoding()->geometry().bottom(), dialog.chkBitColor()->geometry().top());
+    // The local cursor is on to begin with, below "Stretch".
+    EXPECT_EQ(dialog.chkLocalCursor()->parentWidget(), dialog.GroupBox2());
+    EXPECT_EQ(dialog.chkLocalCursor()->text(), "Local Cursor");
+    EXPECT_TRUE(dialog.chkLocalCursor()->isChecked());
     for (const auto& column :
-         {std::vector<QWidget*>{dialog.chkViewOnly(), dialog.chkFullScreen(), dialog.chkStretch()},
+         {std::vector<QWidget*>{dialog.chkViewOnly(), dialog.chkFullScreen(), dialog.chkStretch(),
+                                dialog.chkLocalCursor()},
           std::vector<QWidget*>{dialog.chkShared(), dialog.chkBell(), dialog.chkClipboard()}}) {
         for (std::size_t i = 1; i < column.size(); ++i) {
             EXPECT_LT(column[i - 1]->geometry().bottom(), column[i]->geometry().top());
@@ -165,12 +173,14 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
     dialog.chkShared()->setChecked(true);
     dialog.chkStretch()->setChecked(true);
     dialog.chkBell()->setChecked(true);
+    dialog.chkLocalCursor()->setChecked(false);
     RecordingControl control;
     ApplyOptionsFrom(dialog, control);
     EXPECT_EQ(control.calls,
               (std::vector<std::string>{"Codec", "PixelFormat", "TransferKeys", "TransferMouse",
                                         "TransferLocalClipboard", "TransferServerClipBoard",
-                                        "ShareDesktop", "Stretch", "EnableBell"}));
+                                        "ShareDesktop", "Stretch", "EnableBell", "LocalCursor"}));
+    EXPECT_FALSE(control.localCursor);
     EXPECT_EQ(control.codec, viewer::vncCopyRect);
     EXPECT_EQ(control.pixelFormat, viewer::VNC8Bit);
     EXPECT_FALSE(control.transferKeys || control.transferMouse || control.transferLocalClipboard ||
@@ -208,7 +218,9 @@ TEST(OptionsDialogTest, LoadOptionsReadsKeysAndLocalClipboardOnly) {
     control.transferLocalClipboard = false;
     control.pixelFormat = viewer::VNC8Bit;
     control.stretch = true;
+    control.localCursor = false;
     LoadOptionsInto(dialog, control);
+    EXPECT_FALSE(dialog.chkLocalCursor()->isChecked());
     EXPECT_TRUE(dialog.chkViewOnly()->isChecked());
     EXPECT_TRUE(dialog.chkClipboard()->isChecked());
     EXPECT_TRUE(dialog.chkBitColor()->isChecked());
@@ -296,9 +308,11 @@ TEST(OptionsDialogTest, OkAppliesToTheActiveWindowButNotItsFullScreenMode) {
             ClickIndicator(*options.chkBell());
             ClickIndicator(*options.chkViewOnly());
             ClickIndicator(*options.chkFullScreen());
+            ClickIndicator(*options.chkLocalCursor());
             QTest::mouseClick(options.BitBtn1(), Qt::LeftButton);
         },
         [&] { dialogs.form.Options1Click(); });
+    EXPECT_FALSE(window.Viewer().LocalCursor());
     EXPECT_EQ(window.Viewer().Codec(), viewer::vncRRE);
     EXPECT_TRUE(window.Viewer().EnableBell());
     EXPECT_FALSE(window.Viewer().TransferKeys());
