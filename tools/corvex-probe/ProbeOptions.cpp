@@ -8,7 +8,7 @@
 namespace corvex::probe {
 
 const char* const ProbeUsage =
-    "usage: corvex-probe [--codec hextile|corre|rre|copyrect|raw] [--8bit] [--shared]\n"
+    "usage: corvex-probe [--codec hextile|corre|rre|copyrect|raw|zrle] [--8bit] [--shared]\n"
     "                    [--password-file FILE] [--updates N] [--timeout SECONDS] [--stats]\n"
     "                    --out FILE.ppm HOST PORT\n"
     "The password is the first line of FILE, else $VNC_PASSWORD, else empty.\n";
@@ -27,11 +27,8 @@ std::optional<int> ParseCount(const std::string& text, int least) {
 
 std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string& error) {
     static const std::map<std::string, viewer::TVNCCodec> codecs = {
-        {"hextile", viewer::vncHextile},
-        {"corre", viewer::vncCoRRE},
-        {"rre", viewer::vncRRE},
-        {"copyrect", viewer::vncCopyRect},
-        {"raw", viewer::vncRAW}};
+        {"hextile", viewer::vncHextile},   {"corre", viewer::vncCoRRE}, {"rre", viewer::vncRRE},
+        {"copyrect", viewer::vncCopyRect}, {"raw", viewer::vncRAW},     {"zrle", viewer::vncZRLE}};
     ProbeOptions options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
