@@ -43,12 +43,6 @@ int main(int argc, char** argv) {
         std::printf("%-18s %-8s %3s %8s %8s | %9s %9s %9s | %s\n", "stream", "encoding", "bpp",
                     "Mpx", "MB", "ms", "Mpx/s", "MB/s", "frame");
         for (const Stream& stream : streams) {
-            if (!ViewerCodecOf(stream.encoding)) {
-                std::printf("%-18s %-8s %3d skipped: this viewer build has no %s decoder\n",
-                            stream.name.c_str(), stream.encoding.c_str(),
-                            stream.format.bitsPerPixel, stream.encoding.c_str());
-                continue;
-            }
             Measurement measurement;
             for (int run = 0; run < options.runs; ++run) {
                 const DecoderRun result = ReplayThroughDecoders(stream);

@@ -50,7 +50,7 @@ StreamResult Measure(const Stream& stream, const Options& options) {
             result.plain.Add(ReceiveWithPlainLoop(stream), stream);
         if (wanted("libvncclient"))
             result.libvncclient.Add(ReceiveWithLibVncClient(stream), stream);
-        if (wanted("corvex") && ViewerCodecOf(stream.encoding))
+        if (wanted("corvex"))
             result.corvex.Add(ReceiveWithViewer(stream), stream);
     }
     return result;
@@ -68,23 +68,14 @@ int main(int argc, char** argv) {
         PrintHeader();
         bool allMeasured = true;
         bool allMet = true;
-        bool anyTarget = false;
         for (const Stream& stream : streams) {
             const StreamResult result = Measure(stream, options);
             PrintRow(stream, result);
             std::fflush(stdout);
-            if (!ViewerCodecOf(stream.encoding)) {
-                std::printf("    corvex skipped: this viewer build has no %s decoder\n",
-                            stream.encoding.c_str());
-                continue;
-            }
             allMeasured = allMeasured && AllMeasured(result);
-            if (HasTarget(stream)) {
-                anyTarget = true;
-                allMet = allMet && AllMeasured(result) && TargetsMet(stream, result);
-            }
+            allMet = allMet && AllMeasured(result) && TargetsMet(stream, result);
         }
-        if (allMeasured && anyTarget)
+        if (allMeasured)
             std::printf("\n%s\n", allMet ? "All targets met." : "Some targets missed.");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

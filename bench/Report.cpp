@@ -8,7 +8,8 @@ namespace corvex::bench {
 namespace {
 
 bool RunLengthOrTiled(const Stream& stream) {
-    return stream.encoding == "hextile" || stream.encoding == "rre" || stream.encoding == "corre";
+    return stream.encoding == "hextile" || stream.encoding == "rre" || stream.encoding == "corre" ||
+           stream.encoding == "zrle";
 }
 
 void PrintRates(const Stream& stream, const Measurement& m) {
@@ -46,10 +47,6 @@ bool TargetsMet(const Stream& stream, const StreamResult& r) {
            r.corvex.MegabytesPerSecond(stream) >= 0.5 * r.plain.MegabytesPerSecond(stream);
 }
 
-bool HasTarget(const Stream& stream) {
-    return stream.encoding != "zrle";
-}
-
 void PrintHeader() {
     std::printf("%-18s %-8s %3s %7s %7s | %-18s | %-18s | %-18s | %-13s | %-6s %-14s %-14s\n", "",
                 "", "", "", "wire", "plain recv loop", "libvncclient", "corvex", "corvex/", "",
@@ -75,8 +72,7 @@ void PrintRow(const Stream& stream, const StreamResult& r) {
     PrintRatio(r.corvex.MegapixelsPerSecond(stream), r.libvncclient.MegapixelsPerSecond(stream));
     PrintRatio(r.corvex.MegabytesPerSecond(stream), r.plain.MegabytesPerSecond(stream));
     std::printf(" | %-6s %-14s %-14s\n",
-                AllMeasured(r) && HasTarget(stream) ? (TargetsMet(stream, r) ? "met" : "MISSED")
-                                                    : "-",
+                AllMeasured(r) ? (TargetsMet(stream, r) ? "met" : "MISSED") : "-",
                 FrameVerdict(r.corvex), FrameVerdict(r.libvncclient));
     const std::pair<const char*, const Measurement*> all[] = {
         {"plain", &r.plain}, {"libvncclient", &r.libvncclient}, {"corvex", &r.corvex}};

@@ -15,12 +15,10 @@ struct StreamResult {
 // Whether all three receivers have a measurement.
 bool AllMeasured(const StreamResult& result);
 
-// Whether the viewer reaches its targets on this stream: Hextile, RRE and CoRRE at least
+// Whether the viewer reaches its targets on this stream: Hextile, RRE, CoRRE and ZRLE at least
 // twice libvncclient's megapixel rate; Raw and CopyRect at least libvncclient's megapixel rate
 // and at least half the plain loop's byte rate.
 bool TargetsMet(const Stream& stream, const StreamResult& result);
-// Whether the stream's encoding has a target at all (ZRLE has none: only its ratios count).
-bool HasTarget(const Stream& stream);
 
 void PrintHeader();
 void PrintRow(const Stream& stream, const StreamResult& result);

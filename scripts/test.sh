@@ -32,7 +32,4 @@ if [ -n "$man_warnings" ]; then
   echo "the installed manual page renders with warnings: $man_warnings" >&2
   exit 1
 fi
-# The command line (and with it --version) is not part of this tree yet: the program opens
-# its dialog, which the timeout ends.
-QT_QPA_PLATFORM=offscreen timeout 10 corvex-viewer --version ||
-  echo "corvex-viewer --version ended with status $? (no command line yet)"
+corvex-viewer --version

@@ -1,5 +1,6 @@
 #include "product/ReaderReplay.h"
 
+#include "launch/CodecNames.h"
 #include "product/BitmapFrame.h"
 
 #include <algorithm>
@@ -22,22 +23,8 @@ viewer::PixelFormat ViewerFormat(const StreamFormat& format) {
     return pf;
 }
 
-std::optional<viewer::TVNCCodec> ViewerCodecOf(const std::string& encoding) {
-    if (encoding == "raw")
-        return viewer::vncRAW;
-    if (encoding == "copyrect")
-        return viewer::vncCopyRect;
-    if (encoding == "rre")
-        return viewer::vncRRE;
-    if (encoding == "corre")
-        return viewer::vncCoRRE;
-    if (encoding == "hextile")
-        return viewer::vncHextile;
-    return std::nullopt;
-}
-
 viewer::TVNCCodec ViewerCodec(const std::string& encoding) {
-    if (const auto codec = ViewerCodecOf(encoding))
+    if (const auto codec = launch::CodecFromName(encoding))
         return *codec;
     throw std::invalid_argument("the viewer has no codec for " + encoding);
 }

@@ -18,6 +18,7 @@ constexpr auto CodecNames = std::to_array<CodecName>({
     {"rre", viewer::vncRRE},
     {"copyrect", viewer::vncCopyRect},
     {"raw", viewer::vncRAW},
+    {"zrle", viewer::vncZRLE},
 });
 
 } // namespace

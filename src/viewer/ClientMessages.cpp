@@ -31,6 +31,8 @@ std::uint32_t EncodingNumber(TVNCCodec codec) {
         return EncodingRRE;
     case vncCoRRE:
         return EncodingCoRRE;
+    case vncZRLE:
+        return EncodingZRLE;
     case vncHextile:
         break;
     }

@@ -25,7 +25,7 @@ class FrameBitmap;
 class UpdateTimer;
 
 // The one rectangle encoding announced to the server (DesktopSize is announced after it).
-enum TVNCCodec : std::uint8_t { vncRAW, vncCopyRect, vncRRE, vncCoRRE, vncHextile };
+enum TVNCCodec : std::uint8_t { vncRAW, vncCopyRect, vncRRE, vncCoRRE, vncHextile, vncZRLE };
 // Pixel format asked of the server: its own (when decodable) or 8-bit 3-3-2 true colour.
 enum TemuPixelFmt : std::uint8_t { VNCAuto, VNC8Bit };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 namespace corvex::viewer {
 
@@ -54,6 +55,7 @@ void ServerMessageReader::Reset() {
     decoderStatus_.clear();
     skipRemaining_ = 0;
     awaited_ = 0;
+    decoders_.StartSession();
 }
 
 ServerMessageReader::Next ServerMessageReader::Step(FrameBitmap& frame) {
@@ -175,6 +177,10 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
     if (step == NeedMoreData) {
         awaited_ = ctx.awaited;
         return Next::WaitForData;
+    }
+    if (step == Broken) {
+        std::ignore = handler_.StreamBroken(ctx.fault);
+        return Next::Stop;
     }
     if (decoder_ == &cursor_) {
         NextRect();

@@ -41,7 +41,8 @@ public:
     [[nodiscard]] virtual bool Bell() = 0;
     // Clipboard text as the server sent it.
     [[nodiscard]] virtual bool ServerCutText(const std::string& text) = 0;
-    // The stream cannot go on (an unknown message type); the session is to end.
+    // The stream cannot go on (an unknown message type, corrupt rectangle data); the session
+    // is to end.
     [[nodiscard]] virtual bool StreamBroken(const std::string& reason) = 0;
 };
 
@@ -59,7 +60,8 @@ public:
 
     // Takes every step the buffered bytes allow. Returns false when the session ended.
     bool Read(FrameBitmap& frame);
-    // Back to the start of a message, forgetting the current one.
+    // Back to the start of a message, forgetting the current one; the next message is the
+    // first of a new session.
     void Reset();
     // What a waiting decoder needs may depend on the pixel size: look again at the next
     // Read whatever is buffered.

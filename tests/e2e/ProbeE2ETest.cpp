@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"vncauth_rre_24", &XvncKind, "longer than eight", "rre", 24, false},
                       Case{"none_rre_16", &XvncKind, "", "rre", 16, false},
                       Case{"none_hextile_8bit", &XvncKind, "", "hextile", 24, true},
-                      Case{"vncauth_rre_8bit", &XvncKind, "Pa55 w0rd", "rre", 24, true}),
+                      Case{"vncauth_rre_8bit", &XvncKind, "Pa55 w0rd", "rre", 24, true},
+                      Case{"none_zrle_24", &XvncKind, "", "zrle", 24, false},
+                      Case{"vncauth_zrle_16", &XvncKind, "Pa55 w0rd", "zrle", 16, false},
+                      Case{"none_zrle_8bit", &XvncKind, "", "zrle", 24, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"vncauth_raw_24", &X11vncKind, "longer than eight", "raw", 24, false},
                       Case{"none_corre_16", &X11vncKind, "", "corre", 16, false},
                       Case{"vncauth_corre_8bit", &X11vncKind, "Pa55 w0rd", "corre", 24, true},
-                      Case{"none_hextile_8bit", &X11vncKind, "", "hextile", 24, true}),
+                      Case{"none_hextile_8bit", &X11vncKind, "", "hextile", 24, true},
+                      Case{"vncauth_zrle_24", &X11vncKind, "Pa55 w0rd", "zrle", 24, false},
+                      Case{"none_zrle_16", &X11vncKind, "", "zrle", 16, false},
+                      Case{"none_zrle_8bit", &X11vncKind, "", "zrle", 24, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeE2ETest, WrongPasswordFailsAndIsNeverPrinted) {
@@ -253,7 +259,7 @@ TEST(ProbeE2ETest, CommandLineMistakes) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"127.0.0.1", "5900"},
           std::vector<std::string>{"--out", dir.Path("f.ppm"), "127.0.0.1"},
-          std::vector<std::string>{"--codec", "zrle", "--out", dir.Path("f.ppm"), "h", "1"},
+          std::vector<std::string>{"--codec", "tight", "--out", dir.Path("f.ppm"), "h", "1"},
           std::vector<std::string>{"--password", "x", "--out", dir.Path("f.ppm"), "h", "1"}}) {
         const ProbeRun run = RunProbe(dir, args);
         EXPECT_EQ(run.exitCode, 2) << run.log;

@@ -4,6 +4,7 @@
 // Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
 #include "../viewer/SessionHarness.h"
+#include "../viewer/ZrleModel.h"
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
 #include "viewer/decoders/DecoderSet.h"
@@ -22,6 +23,9 @@ using test::PutBytes;
 using test::PutU16;
 using test::PutU32;
 using test::PutU8;
+using test::zrle_model::Encoder;
+using test::zrle_model::MakePicture;
+using test::zrle_model::TileKind;
 
 namespace {
 
@@ -166,7 +170,9 @@ Bytes OtherMessages() {
     return out;
 }
 
-Bytes Session(TVNCCodec codec, const Pixels& px) {
+Bytes ZrleSession(const PixelFormat& format);
+
+Bytes Session(TVNCCodec codec, const Pixels& px, const PixelFormat& format) {
     switch (codec) {
     case vncRAW:
         return RawSession(px);
@@ -176,10 +182,102 @@ Bytes Session(TVNCCodec codec, const Pixels& px) {
         return RreSession(px, false);
     case vncCoRRE:
         return RreSession(px, true);
+    case vncZRLE:
+        return ZrleSession(format);
     case vncHextile:
         break;
     }
     return HextileSession(px);
+}
+
+// ZRLE rectangles of one zlib stream over two updates, one subencoding each, in the format in
+// force; the last one has two tiles and reaches past the frame.
+Bytes ZrleSession(const PixelFormat& format) {
+    struct Rect {
+        int x, y, w, h;
+        TileKind kind;
+        int colours;
+    };
+    const Rect rects[] = {{0, 0, 9, 7, TileKind::Raw, 0},
+                          {9, 0, 12, 7, TileKind::Solid, 1},
+                          {21, 0, 16, 9, TileKind::PackedPalette, 3},
+                          {0, 7, 20, 8, TileKind::PlainRle, 4},
+                          {20, 9, 17, 12, TileKind::PaletteRle, 5},
+                          {0, 15, 70, 6, TileKind::PackedPalette, 12}};
+    Encoder encoder(format);
+    Bytes out = test::UpdateHeader(5);
+    std::uint32_t seed = 3;
+    for (const Rect& r : rects) {
+        if (&r == &rects[5]) {
+            PutBytes(out, test::UpdateHeader(1));
+        }
+        const auto pic = MakePicture(format, r.w, r.h, r.colours, 4, seed += 11);
+        PutBytes(out, test::RectHeader(r.x, r.y, r.w, r.h, EncodingZRLE));
+        PutBytes(out, encoder.Rect(encoder.Tiles(pic, [&](int) { return r.kind; })));
+    }
+    return out;
+}
+
+// A ZRLE rectangle at (2, 2) whose tile bytes are given, of a new zlib stream.
+Bytes ZrleRect(const PixelFormat& format, int w, int h, const Bytes& tiles) {
+    Encoder encoder(format);
+    Bytes out = test::RectHeader(2, 2, w, h, EncodingZRLE);
+    PutBytes(out, encoder.Rect(tiles));
+    return out;
+}
+
+// ZRLE data that must end the session: runs and palette indices beyond the tile and the
+// palette, unknown subencodings, zlib data of the wrong size or not zlib at all.
+std::vector<std::pair<std::string, Bytes>> ZrleHostileSessions(const PixelFormat& format,
+                                                               const Pixels& px) {
+    std::vector<std::pair<std::string, Bytes>> all;
+    const auto session = [&](const char* name, int w, int h, const Bytes& tiles) {
+        Bytes out = test::UpdateHeader(1);
+        PutBytes(out, ZrleRect(format, w, h, tiles));
+        all.emplace_back(name, out);
+    };
+    Bytes run{128};
+    Encoder(format).AppendPixel(run, 0x12);
+    PutBytes(run, {255, 255, 0});
+    session("zrle-run-beyond-tile", 16, 16, run);
+    Bytes index{131};
+    for (const std::uint32_t v : {1u, 2u, 3u}) {
+        Encoder(format).AppendPixel(index, v);
+    }
+    PutBytes(index, {0x82, 3, 3});
+    session("zrle-palette-index-beyond", 4, 4, index);
+    Bytes packed{3};
+    for (const std::uint32_t v : {1u, 2u, 3u}) {
+        Encoder(format).AppendPixel(packed, v);
+    }
+    PutBytes(packed, {0x1B, 0xE4});
+    session("zrle-packed-index-beyond", 4, 2, packed);
+    session("zrle-subencoding-129", 4, 4, {129, 0, 0, 0, 0});
+    session("zrle-subencoding-17", 4, 4, Bytes(80, 17));
+    session("zrle-too-short", 64, 64, {0});
+    Bytes tooLong{1};
+    Encoder(format).AppendPixel(tooLong, 7);
+    PutBytes(tooLong, {1, 0, 0, 0});
+    session("zrle-too-long", 3, 3, tooLong);
+
+    Bytes notZlib = test::UpdateHeader(1);
+    PutBytes(notZlib, test::RectHeader(0, 0, 8, 8, EncodingZRLE));
+    PutU32(notZlib, 12);
+    PutBytes(notZlib, {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    all.emplace_back("zrle-not-zlib", notZlib);
+
+    // 2^32 - 1 bytes announced over a rectangle far larger than the frame; what comes is valid.
+    Bytes huge = test::UpdateHeader(1);
+    PutBytes(huge, test::RectHeader(0, 0, 65535, 65535, EncodingZRLE));
+    PutU32(huge, 0xFFFFFFFF);
+    Bytes solidTiles;
+    for (int tile = 0; tile < 40; ++tile) {
+        PutU8(solidTiles, 1);
+        px.Put(solidTiles, static_cast<std::uint32_t>(tile));
+    }
+    PutBytes(huge, Encoder(format).Deflate(solidTiles));
+    all.emplace_back("zrle-huge-length", huge);
+    return all;
 }
 
 struct Variant {
@@ -289,6 +387,15 @@ std::vector<std::pair<std::string, Bytes>> HostileSessions(const Pixels& px) {
     return all;
 }
 
+// The format the viewer decodes in: the server's, or the 8-bit one in its place.
+PixelFormat FormatInForce(const FuzzSetup& setup) {
+    const PixelFormat server = fuzz::ServerPixelFormat(setup);
+    const int bits = server.bitsPerPixel;
+    const bool decodable = server.trueColour != 0 && (bits == 8 || bits == 16 || bits == 32) &&
+                           server.redMax != 0 && server.greenMax != 0 && server.blueMax != 0;
+    return setup.eightBit || !decodable ? PixelFormat::EightBit() : server;
+}
+
 bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
@@ -319,11 +426,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path regressions = argv[2];
     std::filesystem::create_directories(corpus);
     std::filesystem::create_directories(regressions);
-    const std::vector<std::pair<TVNCCodec, const char*>> codecs = {{vncRAW, "raw"},
-                                                                   {vncCopyRect, "copyrect"},
-                                                                   {vncRRE, "rre"},
-                                                                   {vncCoRRE, "corre"},
-                                                                   {vncHextile, "hextile"}};
+    const std::vector<std::pair<TVNCCodec, const char*>> codecs = {
+        {vncRAW, "raw"},     {vncCopyRect, "copyrect"}, {vncRRE, "rre"},
+        {vncCoRRE, "corre"}, {vncHextile, "hextile"},   {vncZRLE, "zrle"}};
     const std::vector<Variant> variants = {
         {"32", ServerFormat::True32, false, false, 4},
         {"16", ServerFormat::True16, false, true, 2},
@@ -335,8 +440,9 @@ int main(int argc, char** argv) {
     bool written = true;
     for (const auto& [codec, codecName] : codecs) {
         for (const Variant& v : variants) {
-            Bytes input = fuzz::WriteSetup(MakeSetup(codec, v));
-            PutBytes(input, Session(codec, Pixels(v.bytesPerPixel)));
+            const FuzzSetup setup = MakeSetup(codec, v);
+            Bytes input = fuzz::WriteSetup(setup);
+            PutBytes(input, Session(codec, Pixels(v.bytesPerPixel), FormatInForce(setup)));
             PutBytes(input, OtherMessages());
             written &= WriteFile(corpus / (std::string(codecName) + "-" + v.name), input);
         }
@@ -352,7 +458,12 @@ int main(int argc, char** argv) {
         written &= WriteFile(corpus / (std::string("cursor-") + v.name), cursor);
     }
     for (const Variant& v : {variants[0], variants[2]}) {
-        for (const auto& [name, session] : HostileSessions(Pixels(v.bytesPerPixel))) {
+        const PixelFormat format = FormatInForce(MakeSetup(vncZRLE, v));
+        auto sessions = HostileSessions(Pixels(v.bytesPerPixel));
+        for (auto& zrle : ZrleHostileSessions(format, Pixels(v.bytesPerPixel))) {
+            sessions.push_back(std::move(zrle));
+        }
+        for (const auto& [name, session] : sessions) {
             Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));
             PutBytes(input, session);
             written &= WriteFile(regressions / ("hostile-" + name + "-" + v.name), input);

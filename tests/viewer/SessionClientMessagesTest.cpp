@@ -32,7 +32,8 @@ TEST(SessionClientMessagesTest, SetEncodingsForEveryCodec) {
                           Case{vncCopyRect, {2, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x21}},
                           Case{vncRRE, {2, 0, 0, 2, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x21}},
                           Case{vncCoRRE, {2, 0, 0, 2, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0x21}},
-                          Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}}}) {
+                          Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}},
+                          Case{vncZRLE, {2, 0, 0, 2, 0, 0, 0, 16, 0xFF, 0xFF, 0xFF, 0x21}}}) {
         SCOPED_TRACE(static_cast<int>(c.codec));
         ScriptedSession s;
         s.viewer.SetLocalCursor(false); // the server draws its pointer: no Cursor encoding

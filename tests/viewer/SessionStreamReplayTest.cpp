@@ -30,14 +30,18 @@ TEST_P(SessionStreamReplayTest, FinalFrameEqualsTheRecordedOne) {
     EXPECT_EQ(bench::DifferingPixels(bench::RgbFrameOf(*s.viewer.Frame()), stream.finalFrame), 0u);
 }
 
+std::string StreamTestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (c == '-')
+            c = '_';
+    return n;
+}
+
 INSTANTIATE_TEST_SUITE_P(RecordedServers, SessionStreamReplayTest,
-                         ::testing::ValuesIn(bench::RecordedStreamNames()), [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
-                             return n;
-                         });
+                         ::testing::ValuesIn(bench::RecordedStreamNames()), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(RecordedZrleServers, SessionStreamReplayTest,
+                         ::testing::ValuesIn(bench::RecordedZrleStreamNames()), StreamTestName);
 
 } // namespace
 } // namespace corvex::viewer::test

@@ -10,8 +10,9 @@
 namespace corvex::shell {
 
 // The encodings in the order of the dialog's "Encoding" items.
-inline constexpr std::array<viewer::TVNCCodec, 5> EncodingItems{
-    viewer::vncHextile, viewer::vncCoRRE, viewer::vncRRE, viewer::vncCopyRect, viewer::vncRAW};
+inline constexpr std::array<viewer::TVNCCodec, 6> EncodingItems{
+    viewer::vncHextile,  viewer::vncCoRRE, viewer::vncRRE,
+    viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE};
 
 // Shows a control's options in the dialog. "Full-Screen Mode" and "Shared" are set by the
 // caller; Control is TCorvexVNCViewer (or a stand-in with the same properties).

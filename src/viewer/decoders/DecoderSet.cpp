@@ -14,6 +14,8 @@ RectDecoder* DecoderSet::For(std::uint32_t encoding) {
         return &coRre_;
     case EncodingHextile:
         return &hextile_;
+    case EncodingZRLE:
+        return &zrle_;
     default:
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "viewer/decoders/HextileDecoder.h"
 #include "viewer/decoders/RawDecoder.h"
 #include "viewer/decoders/RreDecoder.h"
+#include "viewer/decoders/ZrleDecoder.h"
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ enum RectEncodingType : std::uint32_t {
     EncodingRRE = 2,
     EncodingCoRRE = 4,
     EncodingHextile = 5,
+    EncodingZRLE = 16,
     // Pseudo-encoding -223: the rectangle's width and height are the desktop's new size.
     EncodingDesktopSize = 0xFFFFFF21,
     // Pseudo-encoding -239: the pointer's shape, drawn by the client.
@@ -23,11 +25,13 @@ enum RectEncodingType : std::uint32_t {
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours
-// persist across rectangles).
+// persist across rectangles, the ZRLE zlib stream across the rectangles of a session).
 class DecoderSet {
 public:
     // The decoder for an encoding number, or nullptr when the encoding is not known.
     RectDecoder* For(std::uint32_t encoding);
+    // A new session begins: state that belongs to the server's stream starts afresh.
+    void StartSession() { zrle_.ResetStream(); }
 
 private:
     RawDecoder raw_;
@@ -35,6 +39,7 @@ private:
     RreDecoder rre_{RreDecoder::Layout::RRE};
     RreDecoder coRre_{RreDecoder::Layout::CoRRE};
     HextileDecoder hextile_;
+    ZrleDecoder zrle_;
 };
 
 } // namespace corvex::viewer

@@ -28,6 +28,8 @@ struct DecodeContext {
     const std::function<void(const std::string&)>& status;
     // Set with NeedMoreData: the buffered byte count the waiting step needs.
     std::uint64_t awaited = 0;
+    // Set with Broken: why the stream cannot go on.
+    std::string fault = {};
 };
 
 // Result of one decoding step.
@@ -35,6 +37,7 @@ enum DecodeStep : int {
     NeedMoreData = -1, // nothing of the step was consumed; call again when data arrives
     Progress = 0,      // a step is done, call again at once
     RectDone = 1,      // the rectangle is complete
+    Broken = 2,        // the data is corrupt: the stream cannot go on and the session ends
 };
 
 // One decoder per encoding. Begin is called at every rectangle header of its encoding,
@@ -46,7 +49,8 @@ public:
     virtual ~RectDecoder() = default;
     virtual void Begin(const RectHeader& rect) = 0;
     virtual DecodeStep Decode(DecodeContext& ctx) = 0;
-    // Steps until one waits for data or the rectangle is complete: never Progress.
+    // Steps until one waits for data, the rectangle is complete or the data is found corrupt:
+    // never Progress.
     virtual DecodeStep DecodeBuffered(DecodeContext& ctx) {
         DecodeStep step = Decode(ctx);
         while (step == Progress) {
