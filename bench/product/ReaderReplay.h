@@ -19,9 +19,7 @@ namespace corvex::bench {
 
 // The viewer's record of a stream's pixel format.
 viewer::PixelFormat ViewerFormat(const StreamFormat& format);
-// The viewer's codec for an encoding name; nothing for one this build lacks.
-std::optional<viewer::TVNCCodec> ViewerCodecOf(const std::string& encoding);
-// The same, throwing std::invalid_argument for an encoding this build lacks.
+// The viewer's codec for an encoding name, throwing std::invalid_argument for an unknown one.
 viewer::TVNCCodec ViewerCodec(const std::string& encoding);
 
 // A running session's reception without a socket or a control: a server's bytes go from
