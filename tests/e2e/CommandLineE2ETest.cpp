@@ -108,7 +108,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--passwd FILE", "--encoding NAME", "--8bit", "--view-only", "--fullscreen", "--stretch",
           "--shared", "--no-shared", "--proxy URL", "--via [USER@]GATEWAY", "--help", "--version",
-          "hextile|corre|rre|copyrect|raw"})
+          "hextile|corre|rre|copyrect|raw|zrle"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 

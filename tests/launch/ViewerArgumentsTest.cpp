@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"missing_encoding", {"--encoding"}, "--encoding needs a value"},
         BadCase{"unknown_encoding",
                 {"--encoding", "tight"},
-                "unknown encoding tight (one of hextile|corre|rre|copyrect|raw)"},
+                "unknown encoding tight (one of hextile|corre|rre|copyrect|raw|zrle)"},
         BadCase{"two_servers", {"a:1", "b:2"}, "only one SERVER may be given"},
         BadCase{"empty_host", {":1"}, "bad server :1: the host is missing"},
         BadCase{"display_not_a_number",

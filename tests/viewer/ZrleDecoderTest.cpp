@@ -97,6 +97,7 @@ public:
     bool MessageStatus(const std::string&) override { return true; }
     bool RectDecoded(int, int, int, int) override { return true; }
     bool DesktopSize(int, int) override { return true; }
+    bool CursorShapeChanged(const std::optional<CursorShape>&) override { return true; }
     bool Bell() override { return true; }
     bool ServerCutText(const std::string&) override { return true; }
     bool StreamBroken(const std::string& reason) override {
