@@ -118,6 +118,48 @@ TEST(SessionHandshakeTest, VncAuthenticationWithTheRightPassword) {
     }
 }
 
+// The password is asked for only when the server wants one and none is set; the answer
+// carries what the handler gave, and a handler may end the session instead.
+TEST(SessionHandshakeTest, AMissingPasswordIsAskedForBeforeTheAnswer) {
+    struct Case {
+        const char* name;
+        std::string preset;
+        bool disconnect;
+        int asked;
+    };
+    for (const Case& c : {Case{"set beforehand", "pass word", false, 0},
+                          Case{"given when asked", "", false, 1},
+                          Case{"refused when asked", "", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedSession s;
+        s.viewer.SetPassword(c.preset);
+        int asked = 0;
+        s.viewer.OnPasswordNeeded = [&](TCorvexVNCViewer& sender) {
+            ++asked;
+            if (c.disconnect)
+                sender.Disconnect();
+            else
+                sender.SetPassword("pass word");
+        };
+        ASSERT_TRUE(s.Open());
+        s.Deliver(VncAuthPrefix(0));
+        EXPECT_EQ(asked, c.asked);
+        Bytes expected;
+        PutText(expected, "RFB 003.003");
+        PutU8(expected, 0);
+        if (c.disconnect) {
+            ASSERT_TRUE(s.WaitClosed());
+            EXPECT_EQ(s.peer.Received(), expected);
+            continue;
+        }
+        const VncChallenge response = EncryptChallenge("pass word", Challenge);
+        expected.insert(expected.end(), response.begin(), response.end());
+        PutU8(expected, 0);
+        ASSERT_TRUE(s.peer.WaitReceived(expected.size()));
+        EXPECT_EQ(s.peer.Received(), expected);
+    }
+}
+
 TEST(SessionHandshakeTest, SecurityTypeWithChallengeInOneSegmentOrAlone) {
     struct Case {
         Cuts cuts;
