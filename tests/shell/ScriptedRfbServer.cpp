@@ -1,5 +1,7 @@
 #include "ScriptedRfbServer.h"
 
+#include "viewer/auth/VncAuth.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -29,15 +31,15 @@ std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return static_cast<std::uint16_t>((bytes.at(at) << 8) | bytes.at(at + 1));
 }
 
-ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name)
-    : width_(width), height_(height), name_(std::move(name)) {
+ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name, std::string password)
+    : width_(width), height_(height), name_(std::move(name)), password_(std::move(password)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 1) != 0 ||
+        ::listen(listener_, 2) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("scripted server: cannot listen");
     }
@@ -57,24 +59,23 @@ ScriptedRfbServer::~ScriptedRfbServer() {
 }
 
 void ScriptedRfbServer::Serve() {
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-        return;
+    for (;;) {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            return;
+        }
+        const int previous = client_.exchange(client);
+        if (previous >= 0) {
+            ::close(previous);
+        }
+        if (stopping_) {
+            return;
+        }
+        if (LogOn()) {
+            break;
+        }
     }
-    client_ = client;
-    if (stopping_) {
-        return;
-    }
-    const std::string version = "RFB 003.003\n";
-    Write({version.begin(), version.end()});
-    std::uint8_t clientVersion[12];
     std::uint8_t shared = 0;
-    if (!ReadExactly(clientVersion, sizeof clientVersion)) {
-        return;
-    }
-    std::vector<std::uint8_t> security;
-    PutU32(security, 1); // no authentication
-    Write(security);
     if (!ReadExactly(&shared, 1)) {
         return;
     }
@@ -89,6 +90,42 @@ void ScriptedRfbServer::Serve() {
     Write(init);
     while (ReadMessage()) {
     }
+}
+
+bool ScriptedRfbServer::LogOn() {
+    const std::string version = "RFB 003.003\n";
+    Write({version.begin(), version.end()});
+    std::uint8_t clientVersion[12];
+    if (!ReadExactly(clientVersion, sizeof clientVersion)) {
+        return false;
+    }
+    std::vector<std::uint8_t> security;
+    if (password_.empty()) {
+        PutU32(security, 1); // no authentication
+        Write(security);
+        return true;
+    }
+    PutU32(security, 2); // VNC authentication
+    const viewer::VncChallenge challenge = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    security.insert(security.end(), challenge.begin(), challenge.end());
+    {
+        std::lock_guard lock(mutex_);
+        ++challenges_;
+    }
+    Write(security);
+    viewer::VncChallenge response{};
+    if (!ReadExactly(response.data(), response.size())) {
+        return false;
+    }
+    std::vector<std::uint8_t> result;
+    PutU32(result, response == viewer::EncryptChallenge(password_, challenge) ? 0 : 1);
+    Write(result);
+    return true;
+}
+
+int ScriptedRfbServer::ChallengesSent() const {
+    std::lock_guard lock(mutex_);
+    return challenges_;
 }
 
 bool ScriptedRfbServer::ReadExactly(void* data, std::size_t size) {

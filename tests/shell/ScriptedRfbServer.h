@@ -15,12 +15,14 @@ struct ClientMessage {
     std::vector<std::uint8_t> bytes;
 };
 
-// An RFB 3.3 server on a loopback port for one client: no authentication, a 32-bit
-// true-colour frame (red in bits 16-23) of the given size and name. It records every
-// client message; the test sends updates and clipboard text whenever it likes.
+// An RFB 3.3 server on a loopback port for one session: a 32-bit true-colour frame (red in
+// bits 16-23) of the given size and name, with no authentication or, given a password, VNC
+// authentication (clients that leave before answering the challenge make way for the next
+// one). It records every client message; the test sends updates and clipboard text whenever
+// it likes.
 class ScriptedRfbServer {
 public:
-    ScriptedRfbServer(int width, int height, std::string name);
+    ScriptedRfbServer(int width, int height, std::string name, std::string password = {});
     ~ScriptedRfbServer();
     ScriptedRfbServer(const ScriptedRfbServer&) = delete;
     ScriptedRfbServer& operator=(const ScriptedRfbServer&) = delete;
@@ -39,12 +41,16 @@ public:
     // Ends the session from the server's side.
     void Disconnect();
 
+    // How many clients were sent the challenge.
+    int ChallengesSent() const;
     std::vector<ClientMessage> Messages() const;
     // The messages of one type, in order.
     std::vector<ClientMessage> MessagesOfType(std::uint8_t type) const;
 
 private:
     void Serve();
+    // Version and security; false when the client left before the session began.
+    bool LogOn();
     bool ReadExactly(void* data, std::size_t size);
     bool ReadMessage();
     void Write(const std::vector<std::uint8_t>& bytes);
@@ -52,12 +58,14 @@ private:
     const int width_;
     const int height_;
     const std::string name_;
+    const std::string password_;
     int listener_ = -1;
     std::atomic<int> client_{-1};
     std::atomic<bool> stopping_{false};
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<ClientMessage> messages_;
+    int challenges_ = 0;
     std::thread thread_;
 };
 

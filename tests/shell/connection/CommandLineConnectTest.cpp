@@ -4,10 +4,14 @@
 #include "net/TUSocket.h"
 #include "shell/common/RadioGroup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -58,6 +62,34 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     EXPECT_TRUE(control.ShareDesktop());
     EXPECT_FALSE(control.TransferKeys());
     EXPECT_TRUE(control.Stretch());
+}
+
+// Without a password file the password is asked for, only because the server wants one,
+// and the session is made again with it.
+TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {
+    ScriptedRfbServer server(64, 48, "desk", "secret");
+    Dialogs dialogs;
+    dialogs.form.show();
+    int asked = 0;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            ++asked;
+            echo = prompt->textEchoMode();
+            prompt->setTextValue("secret");
+            prompt->accept();
+        }
+    });
+    answer.start(20);
+    const CommandLineConnect start(dialogs.form, dialogs.options, ToServer(server.Port()), "");
+    ASSERT_TRUE(WaitUntil([&] {
+        TViewer_F* window = dialogs.form.ViewerWindow();
+        return window && window->Viewer().SessionState() == viewer::vsRunning;
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(server.ChallengesSent(), 2);
 }
 
 TEST(CommandLineConnectTest, TheProxyGoesOnTheSessionsSocket) {
