@@ -63,6 +63,13 @@ void TCorvexVNCViewer::Connect() {
         DoConnectError("Server Port Is Not Set!");
         return;
     }
+    // A SOCKS 5 or 4A proxy is given the name, so that it resolves it where it is: a name
+    // only the far side of a tunnel knows still reaches its server.
+    const std::string& level = socket_->SocksLevel();
+    if (!socket_->SocksServer().empty() && (level == "5" || level == "4A")) {
+        ConnectTo(server_);
+        return;
+    }
     socket_->DnsLookup(server_);
 }
 
@@ -81,7 +88,11 @@ void TCorvexVNCViewer::SocketDnsLookupDone(std::uint16_t error) {
         DoConnectError("Dns Lookup Error!");
         return;
     }
-    socket_->SetAddr(socket_->DnsResult());
+    ConnectTo(socket_->DnsResult());
+}
+
+void TCorvexVNCViewer::ConnectTo(const std::string& address) {
+    socket_->SetAddr(address);
     socket_->SetPort(std::to_string(port_));
     socket_->SetProto("tcp");
     socket_->Connect();

@@ -208,6 +208,7 @@ public:
 private:
     // Socket events.
     void SocketDnsLookupDone(std::uint16_t error);
+    void ConnectTo(const std::string& address);
     void SocketSessionConnected(std::uint16_t error);
     void SocketSessionClosed(std::uint16_t error);
     void SocketDataAvailable(std::uint16_t error);

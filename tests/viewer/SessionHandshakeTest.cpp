@@ -3,6 +3,7 @@
 #include "viewer/FrameBitmap.h"
 #include "viewer/auth/VncAuth.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace corvex::viewer::test {
@@ -127,9 +128,9 @@ TEST(SessionHandshakeTest, AMissingPasswordIsAskedForBeforeTheAnswer) {
         bool disconnect;
         int asked;
     };
-    for (const Case& c : {Case{"set beforehand", "pass word", false, 0},
-                          Case{"given when asked", "", false, 1},
-                          Case{"refused when asked", "", true, 1}}) {
+    for (const Case& c :
+         {Case{"set beforehand", "pass word", false, 0}, Case{"given when asked", "", false, 1},
+          Case{"refused when asked", "", true, 1}}) {
         SCOPED_TRACE(c.name);
         ScriptedSession s;
         s.viewer.SetPassword(c.preset);
@@ -410,6 +411,43 @@ TEST(SessionConnectTest, UnresolvableNameReportsTheLookupError) {
     ASSERT_TRUE(PumpUntil([&] { return !s.Events().empty(); }));
     EXPECT_EQ(s.Events(), Events{"error:Dns Lookup Error!"});
     EXPECT_EQ(s.viewer.Socket().State(), net::wsClosed);
+}
+
+// Through a SOCKS 5 or 4A proxy the server's name goes to the proxy unresolved, so a name
+// only the proxy's side knows still works; SOCKS 4 carries an address, looked up here.
+TEST(SessionConnectTest, ThroughAProxyThatResolvesNamesTheNameIsSentAsIs) {
+    struct Case {
+        const char* level;
+        Bytes greetingReply; // what the proxy answers before the request
+        bool nameSent;
+    };
+    const std::string name = "behind-the-proxy.invalid";
+    for (const Case& c : {Case{"5", {5, 0}, true}, Case{"4A", {}, true}, Case{"4", {}, false}}) {
+        SCOPED_TRACE(c.level);
+        ScriptedSession s;
+        net::TUSocket& socket = s.viewer.Socket();
+        socket.SetSocksServer("127.0.0.1");
+        socket.SetSocksPort(std::to_string(s.peer.Port()));
+        socket.SetSocksLevel(c.level);
+        s.viewer.SetServer(name);
+        s.viewer.SetPort(5901);
+        s.viewer.Connect();
+        if (!c.nameSent) {
+            ASSERT_TRUE(PumpUntil([&] { return !s.Events().empty(); }));
+            EXPECT_EQ(s.Events(), Events{"error:Dns Lookup Error!"});
+            continue;
+        }
+        ASSERT_TRUE(s.peer.Accept());
+        if (!c.greetingReply.empty()) {
+            ASSERT_TRUE(s.peer.WaitReceived(3));
+            ASSERT_TRUE(s.peer.Write(c.greetingReply));
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            const Bytes& sent = s.peer.Received();
+            return std::search(sent.begin(), sent.end(), name.begin(), name.end()) != sent.end();
+        })) << "the proxy never got the name";
+        EXPECT_TRUE(s.Events().empty());
+    }
 }
 
 TEST(SessionConnectTest, DisconnectWithoutSessionRaisesNothing) {
