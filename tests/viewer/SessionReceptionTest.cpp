@@ -257,23 +257,36 @@ TEST(SessionReceptionTest, RawRectangleIsDrawnRowByRowAndShownOnceWhole) {
     EXPECT_EQ(s.viewer.RecvBuffer().RecvWritePos(), 0u);
 }
 
-// A Raw rectangle's size is fixed by the format in force at its header: a switch to 8 bits
-// per pixel while it waits leaves it 16 bytes long, and the stream stays in step.
+// A Raw rectangle's size is fixed by the format in force at its header: a switch of pixel
+// size while it waits leaves its length as it was, and the stream stays in step. Its rows,
+// in a format no longer in force, are passed over (the switch asks for a full update).
 TEST(SessionReceptionTest, WaitingRawRectangleKeepsItsSizeAcrossAPixelFormatSwitch) {
-    ScriptedSession s;
-    ASSERT_TRUE(s.StartRunning(5, 1, Format32()));
-    Bytes stream = UpdateHeader(1);
-    PutBytes(stream, RectHeader(0, 0, 4, 1, 0));
-    PutBytes(stream, {0xFF, 0x5A, 0xFF});
-    ASSERT_TRUE(s.Deliver(stream));
-    EXPECT_EQ(s.viewer.MsgState(), msRectData);
-    s.viewer.SetPixelFormat(VNC8Bit);
-    ASSERT_TRUE(s.Deliver(Bytes(13, 0x11)));
-    EXPECT_EQ(s.viewer.MsgState(), msMessageType);
-    EXPECT_EQ(s.viewer.UpdatesCompleted(), 1u);
-    ASSERT_TRUE(s.Deliver(UpdateHeader(0)));
-    EXPECT_EQ(s.viewer.UpdatesCompleted(), 2u);
-    EXPECT_FALSE(s.Closed());
+    struct Case {
+        const char* name;
+        TemuPixelFmt from;
+        TemuPixelFmt to;
+        std::size_t rectBytes;
+    };
+    for (const Case& c :
+         {Case{"32 to 8 bits", VNCAuto, VNC8Bit, 16}, Case{"8 to 32 bits", VNC8Bit, VNCAuto, 4}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedSession s;
+        s.viewer.SetPixelFormat(c.from);
+        ASSERT_TRUE(s.StartRunning(5, 1, Format32()));
+        Bytes stream = UpdateHeader(1);
+        PutBytes(stream, RectHeader(0, 0, 4, 1, 0));
+        PutBytes(stream, {0xFF, 0x5A, 0xFF});
+        ASSERT_TRUE(s.Deliver(stream));
+        EXPECT_EQ(s.viewer.MsgState(), msRectData);
+        s.viewer.SetPixelFormat(c.to);
+        ASSERT_TRUE(s.Deliver(Bytes(c.rectBytes - 3, 0x11)));
+        EXPECT_EQ(s.viewer.MsgState(), msMessageType);
+        EXPECT_EQ(s.viewer.UpdatesCompleted(), 1u);
+        EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), Colour(0, 0, 0));
+        ASSERT_TRUE(s.Deliver(UpdateHeader(0)));
+        EXPECT_EQ(s.viewer.UpdatesCompleted(), 2u);
+        EXPECT_FALSE(s.Closed());
+    }
 }
 
 } // namespace

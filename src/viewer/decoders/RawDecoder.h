@@ -26,6 +26,7 @@ public:
 private:
     RectHeader rect_;
     std::uint64_t rowBytes_ = 0; // 0 until the first step
+    int bitsPerPixel_ = 0;       // of the format the rows were sent in
     int rowsDone_ = 0;
 };
 
