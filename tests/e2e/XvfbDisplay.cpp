@@ -45,8 +45,13 @@ bool XvfbDisplay::Start(int display, int width, int height) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (process_->Poll())
             break; // the display was taken after all
-        if (RunToEnd({"xdpyinfo", "-display", name}) == 0)
-            return true;
+        if (RunToEnd({"xdpyinfo", "-display", name}) == 0) {
+            // Another test's server may have answered: ours ends soon after losing the race.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!process_->Poll())
+                return true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     process_.reset();
