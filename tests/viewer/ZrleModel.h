@@ -277,12 +277,12 @@ public:
 
     // A rectangle's payload: the length, then the compressed bytes.
     static Bytes Payload(const Bytes& compressed) {
-        Bytes out;
         const auto n = static_cast<std::uint32_t>(compressed.size());
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out.push_back(static_cast<std::uint8_t>(n >> shift));
+        Bytes out(4 + compressed.size());
+        for (std::size_t i = 0; i < 4; ++i) {
+            out[i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
         }
-        out.insert(out.end(), compressed.begin(), compressed.end());
+        std::copy(compressed.begin(), compressed.end(), out.begin() + 4);
         return out;
     }
 
