@@ -48,18 +48,6 @@ void ZrleDecoder::ResetStream() {
 }
 
 DecodeStep ZrleDecoder::Decode(DecodeContext& ctx) {
-    return Step(ctx);
-}
-
-DecodeStep ZrleDecoder::DecodeBuffered(DecodeContext& ctx) {
-    DecodeStep step = Step(ctx);
-    while (step == Progress) {
-        step = Step(ctx);
-    }
-    return step;
-}
-
-DecodeStep ZrleDecoder::Step(DecodeContext& ctx) {
     if (state_ == State::AwaitingLength) {
         return ReadLength(ctx);
     }

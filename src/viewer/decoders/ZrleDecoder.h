@@ -22,7 +22,6 @@ public:
 
     void Begin(const RectHeader& rect) override;
     DecodeStep Decode(DecodeContext& ctx) override;
-    DecodeStep DecodeBuffered(DecodeContext& ctx) override;
     // A new session: the next rectangle starts a new zlib stream.
     void ResetStream();
 
@@ -34,7 +33,6 @@ public:
 private:
     enum class State : std::uint8_t { AwaitingLength, Tiles, Broken };
 
-    DecodeStep Step(DecodeContext& ctx);
     DecodeStep ReadLength(DecodeContext& ctx);
     DecodeStep DecodeTile(DecodeContext& ctx);
     DecodeStep InflateMore(DecodeContext& ctx, std::size_t maxTile);
