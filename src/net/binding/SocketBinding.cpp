@@ -15,37 +15,11 @@ namespace {
 constexpr const char* kLibraryName = "wsock32.dll";
 constexpr std::uint16_t kRequestedVersion = 0x0101;
 
+// The name each slot is looked up by.
 constexpr std::array<const char*, static_cast<std::size_t>(binding::Entry::Count)> kNames = {
-    "WSAStartup",
-    "WSACleanup",
-    "WSASetLastError",
-    "WSAGetLastError",
-    "WSACancelAsyncRequest",
-    "WSAAsyncGetHostByName",
-    "WSAAsyncGetHostByAddr",
-    "WSAAsyncSelect",
-    "getservbyname",
-    "getprotobyname",
-    "gethostbyname",
-    "socket",
-    "shutdown",
-    "setsockopt",
-    "sendto",
-    "send",
-    "recv",
-    "recvfrom",
-    "ntohs",
-    "listen",
-    "ioctlsocket",
-    "inet_ntoa",
-    "inet_addr",
-    "htons",
-    "getsockname",
-    "getpeername",
-    "connect",
-    "closesocket",
-    "bind",
-    "accept",
+#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments) #name,
+#include "net/binding/SocketEntryPointList.h"
+#undef CORVEX_SOCKET_ENTRY
 };
 
 struct Binding {

@@ -9,37 +9,11 @@
 
 namespace corvex::net::binding {
 
+// One slot per entry point, named after it; Count is their number.
 enum class Entry : std::size_t {
-    WSAStartup,
-    WSACleanup,
-    WSASetLastError,
-    WSAGetLastError,
-    WSACancelAsyncRequest,
-    WSAAsyncGetHostByName,
-    WSAAsyncGetHostByAddr,
-    WSAAsyncSelect,
-    getservbyname,
-    getprotobyname,
-    gethostbyname,
-    socket,
-    shutdown,
-    setsockopt,
-    sendto,
-    send,
-    recv,
-    recvfrom,
-    ntohs,
-    listen,
-    ioctlsocket,
-    inet_ntoa,
-    inet_addr,
-    htons,
-    getsockname,
-    getpeername,
-    connect,
-    closesocket,
-    bind,
-    accept,
+#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments) name,
+#include "net/binding/SocketEntryPointList.h"
+#undef CORVEX_SOCKET_ENTRY
     Count
 };
 
