@@ -2,9 +2,8 @@
 
 #include "net/base/DebugLog.h"
 #include "net/base/SocketException.h"
-#include "net/binding/SocketEntryPoints.h"
+#include "net/binding/SocketSlots.h"
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 
@@ -14,13 +13,6 @@ namespace {
 
 constexpr const char* kLibraryName = "wsock32.dll";
 constexpr std::uint16_t kRequestedVersion = 0x0101;
-
-// The name each slot is looked up by.
-constexpr std::array<const char*, static_cast<std::size_t>(binding::Entry::Count)> kNames = {
-#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments) #name,
-#include "net/binding/SocketEntryPointList.h"
-#undef CORVEX_SOCKET_ENTRY
-};
 
 struct Binding {
     SocketLibraryLoader loader;
@@ -41,18 +33,6 @@ struct ReleaseAtExit {
 } releaseAtExit;
 
 } // namespace
-
-namespace binding {
-
-std::atomic<void*> slots[kNames.size()] = {};
-
-void* BindSlot(Entry entry) {
-    void* const address = LoadSocketProc(kNames[static_cast<std::size_t>(entry)]);
-    slots[static_cast<std::size_t>(entry)].store(address, std::memory_order_relaxed);
-    return address;
-}
-
-} // namespace binding
 
 void* LoadSocketProc(const std::string& name) {
     Binding& state = State();

@@ -1,25 +1,12 @@
 #pragma once
 
-// The binding's table of entry-point slots, shared by LoadSocketProc and the forwarders.
+// Calling an entry point through its slot, binding it by name on first use: what the
+// forwarders are made of.
 
 #include "net/binding/SocketBinding.h"
-
-#include <atomic>
-#include <cstddef>
+#include "net/binding/SocketSlots.h"
 
 namespace corvex::net::binding {
-
-// One slot per entry point, named after it; Count is their number.
-enum class Entry : std::size_t {
-#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments) name,
-#include "net/binding/SocketEntryPointList.h"
-#undef CORVEX_SOCKET_ENTRY
-    Count
-};
-
-// The slots of the entry points: each one's address, or null while it has not been looked
-// up. Unloading the library empties them all.
-extern std::atomic<void*> slots[static_cast<std::size_t>(Entry::Count)];
 
 // Looks the entry point up by name and fills its slot; raises what LoadSocketProc raises.
 void* BindSlot(Entry entry);
