@@ -2,9 +2,8 @@
 
 #include "net/base/DebugLog.h"
 #include "net/base/SocketException.h"
-#include "net/binding/SocketEntryPoints.h"
+#include "net/binding/SocketSlots.h"
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 
@@ -14,39 +13,6 @@ namespace {
 
 constexpr const char* kLibraryName = "wsock32.dll";
 constexpr std::uint16_t kRequestedVersion = 0x0101;
-
-constexpr std::array<const char*, static_cast<std::size_t>(binding::Entry::Count)> kNames = {
-    "WSAStartup",
-    "WSACleanup",
-    "WSASetLastError",
-    "WSAGetLastError",
-    "WSACancelAsyncRequest",
-    "WSAAsyncGetHostByName",
-    "WSAAsyncGetHostByAddr",
-    "WSAAsyncSelect",
-    "getservbyname",
-    "getprotobyname",
-    "gethostbyname",
-    "socket",
-    "shutdown",
-    "setsockopt",
-    "sendto",
-    "send",
-    "recv",
-    "recvfrom",
-    "ntohs",
-    "listen",
-    "ioctlsocket",
-    "inet_ntoa",
-    "inet_addr",
-    "htons",
-    "getsockname",
-    "getpeername",
-    "connect",
-    "closesocket",
-    "bind",
-    "accept",
-};
 
 struct Binding {
     SocketLibraryLoader loader;
@@ -67,18 +33,6 @@ struct ReleaseAtExit {
 } releaseAtExit;
 
 } // namespace
-
-namespace binding {
-
-std::atomic<void*> slots[kNames.size()] = {};
-
-void* BindSlot(Entry entry) {
-    void* const address = LoadSocketProc(kNames[static_cast<std::size_t>(entry)]);
-    slots[static_cast<std::size_t>(entry)].store(address, std::memory_order_relaxed);
-    return address;
-}
-
-} // namespace binding
 
 void* LoadSocketProc(const std::string& name) {
     Binding& state = State();

@@ -144,42 +144,11 @@ struct ProtoEnt {
 // The message target ("window") that asynchronous selection and lookups report to.
 using TWindow = TargetId;
 
-// Entry-point signatures.
-using PFN_WSAStartup = int (*)(std::uint16_t version, WSAData* data);
-using PFN_WSACleanup = int (*)();
-using PFN_WSASetLastError = void (*)(int error);
-using PFN_WSAGetLastError = int (*)();
-using PFN_WSACancelAsyncRequest = int (*)(TLookupHandle request);
-using PFN_WSAAsyncGetHostByName = TLookupHandle (*)(TWindow window, std::uint32_t msg,
-                                                    const char* name, char* buf, int buflen);
-using PFN_WSAAsyncGetHostByAddr = TLookupHandle (*)(TWindow window, std::uint32_t msg,
-                                                    const char* addr, int len, int type, char* buf,
-                                                    int buflen);
-using PFN_WSAAsyncSelect = int (*)(TSocket s, TWindow window, std::uint32_t msg, long events);
-using PFN_getservbyname = ServEnt* (*)(const char* name, const char* proto);
-using PFN_getprotobyname = ProtoEnt* (*)(const char* name);
-using PFN_gethostbyname = HostEnt* (*)(const char* name);
-using PFN_socket = TSocket (*)(int af, int type, int protocol);
-using PFN_shutdown = int (*)(TSocket s, int how);
-using PFN_setsockopt = int (*)(TSocket s, int level, int optname, const char* optval, int optlen);
-using PFN_sendto = int (*)(TSocket s, const char* buf, int len, int flags, const SockAddr* to,
-                           int tolen);
-using PFN_send = int (*)(TSocket s, const char* buf, int len, int flags);
-using PFN_recv = int (*)(TSocket s, char* buf, int len, int flags);
-using PFN_recvfrom = int (*)(TSocket s, char* buf, int len, int flags, SockAddr* from,
-                             int* fromlen);
-using PFN_ntohs = std::uint16_t (*)(std::uint16_t v);
-using PFN_listen = int (*)(TSocket s, int backlog);
-using PFN_ioctlsocket = int (*)(TSocket s, long cmd, std::uint32_t* argp);
-using PFN_inet_ntoa = char* (*)(InAddr in);
-using PFN_inet_addr = std::uint32_t (*)(const char* cp);
-using PFN_htons = std::uint16_t (*)(std::uint16_t v);
-using PFN_getsockname = int (*)(TSocket s, SockAddr* name, int* namelen);
-using PFN_getpeername = int (*)(TSocket s, SockAddr* name, int* namelen);
-using PFN_connect = int (*)(TSocket s, const SockAddr* name, int namelen);
-using PFN_closesocket = int (*)(TSocket s);
-using PFN_bind = int (*)(TSocket s, const SockAddr* name, int namelen);
-using PFN_accept = TSocket (*)(TSocket s, SockAddr* addr, int* addrlen);
+// The entry points' pointer types: PFN_socket is the type of socket's address, and so on.
+#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments)                                   \
+    using PFN_##name = result(*) parameters;
+#include "net/binding/SocketEntryPointList.h"
+#undef CORVEX_SOCKET_ENTRY
 
 constexpr std::uint32_t INADDR_NONE_ = 0xFFFFFFFFu;
 
@@ -217,38 +186,9 @@ int SocketInstanceCount();
 
 // The forwarders: one per entry point, same parameters and result.
 namespace ws {
-int WSAStartup(std::uint16_t version, WSAData* data);
-int WSACleanup();
-void WSASetLastError(int error);
-int WSAGetLastError();
-int WSACancelAsyncRequest(TLookupHandle request);
-TLookupHandle WSAAsyncGetHostByName(TWindow window, std::uint32_t msg, const char* name, char* buf,
-                                    int buflen);
-TLookupHandle WSAAsyncGetHostByAddr(TWindow window, std::uint32_t msg, const char* addr, int len,
-                                    int type, char* buf, int buflen);
-int WSAAsyncSelect(TSocket s, TWindow window, std::uint32_t msg, long events);
-ServEnt* getservbyname(const char* name, const char* proto);
-ProtoEnt* getprotobyname(const char* name);
-HostEnt* gethostbyname(const char* name);
-TSocket socket(int af, int type, int protocol);
-int shutdown(TSocket s, int how);
-int setsockopt(TSocket s, int level, int optname, const char* optval, int optlen);
-int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, int tolen);
-int send(TSocket s, const char* buf, int len, int flags);
-int recv(TSocket s, char* buf, int len, int flags);
-int recvfrom(TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen);
-std::uint16_t ntohs(std::uint16_t v);
-int listen(TSocket s, int backlog);
-int ioctlsocket(TSocket s, long cmd, std::uint32_t* argp);
-char* inet_ntoa(InAddr in);
-std::uint32_t inet_addr(const char* cp);
-std::uint16_t htons(std::uint16_t v);
-int getsockname(TSocket s, SockAddr* name, int* namelen);
-int getpeername(TSocket s, SockAddr* name, int* namelen);
-int connect(TSocket s, const SockAddr* name, int namelen);
-int closesocket(TSocket s);
-int bind(TSocket s, const SockAddr* name, int namelen);
-TSocket accept(TSocket s, SockAddr* addr, int* addrlen);
+#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments) result name parameters;
+#include "net/binding/SocketEntryPointList.h"
+#undef CORVEX_SOCKET_ENTRY
 } // namespace ws
 
 // The multicast code's direct calls into the default library: same meaning, but they do not

@@ -1,51 +1,12 @@
 #pragma once
 
-// The binding's table of entry-point slots, shared by LoadSocketProc and the forwarders.
+// Calling an entry point through its slot, binding it by name on first use: what the
+// forwarders are made of.
 
 #include "net/binding/SocketBinding.h"
-
-#include <atomic>
-#include <cstddef>
+#include "net/binding/SocketSlots.h"
 
 namespace corvex::net::binding {
-
-enum class Entry : std::size_t {
-    WSAStartup,
-    WSACleanup,
-    WSASetLastError,
-    WSAGetLastError,
-    WSACancelAsyncRequest,
-    WSAAsyncGetHostByName,
-    WSAAsyncGetHostByAddr,
-    WSAAsyncSelect,
-    getservbyname,
-    getprotobyname,
-    gethostbyname,
-    socket,
-    shutdown,
-    setsockopt,
-    sendto,
-    send,
-    recv,
-    recvfrom,
-    ntohs,
-    listen,
-    ioctlsocket,
-    inet_ntoa,
-    inet_addr,
-    htons,
-    getsockname,
-    getpeername,
-    connect,
-    closesocket,
-    bind,
-    accept,
-    Count
-};
-
-// The slots of the entry points: each one's address, or null while it has not been looked
-// up. Unloading the library empties them all.
-extern std::atomic<void*> slots[static_cast<std::size_t>(Entry::Count)];
 
 // Looks the entry point up by name and fills its slot; raises what LoadSocketProc raises.
 void* BindSlot(Entry entry);

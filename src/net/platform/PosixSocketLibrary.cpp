@@ -80,39 +80,14 @@ struct Procedure {
     void* address;
 };
 
-// A plain array, so it is still there when the program-end release looks up WSACleanup
-// during static destruction.
+// The provider's function for each entry point, by the entry point's name. A plain array,
+// so it is still there when the program-end release looks up WSACleanup during static
+// destruction.
 const Procedure kProcedures[] = {
-    {"WSAStartup", reinterpret_cast<void*>(&posix::WSAStartup)},
-    {"WSACleanup", reinterpret_cast<void*>(&posix::WSACleanup)},
-    {"WSASetLastError", reinterpret_cast<void*>(&posix::WSASetLastError)},
-    {"WSAGetLastError", reinterpret_cast<void*>(&posix::WSAGetLastError)},
-    {"WSACancelAsyncRequest", reinterpret_cast<void*>(&posix::WSACancelAsyncRequest)},
-    {"WSAAsyncGetHostByName", reinterpret_cast<void*>(&posix::WSAAsyncGetHostByName)},
-    {"WSAAsyncGetHostByAddr", reinterpret_cast<void*>(&posix::WSAAsyncGetHostByAddr)},
-    {"WSAAsyncSelect", reinterpret_cast<void*>(&posix::WSAAsyncSelect)},
-    {"getservbyname", reinterpret_cast<void*>(&posix::getservbyname)},
-    {"getprotobyname", reinterpret_cast<void*>(&posix::getprotobyname)},
-    {"gethostbyname", reinterpret_cast<void*>(&posix::gethostbyname)},
-    {"socket", reinterpret_cast<void*>(&posix::socket)},
-    {"shutdown", reinterpret_cast<void*>(&posix::shutdown)},
-    {"setsockopt", reinterpret_cast<void*>(&posix::setsockopt)},
-    {"sendto", reinterpret_cast<void*>(&posix::sendto)},
-    {"send", reinterpret_cast<void*>(&posix::send)},
-    {"recv", reinterpret_cast<void*>(&posix::recv)},
-    {"recvfrom", reinterpret_cast<void*>(&posix::recvfrom)},
-    {"ntohs", reinterpret_cast<void*>(&posix::ntohs)},
-    {"listen", reinterpret_cast<void*>(&posix::listen)},
-    {"ioctlsocket", reinterpret_cast<void*>(&posix::ioctlsocket)},
-    {"inet_ntoa", reinterpret_cast<void*>(&posix::inet_ntoa)},
-    {"inet_addr", reinterpret_cast<void*>(&posix::inet_addr)},
-    {"htons", reinterpret_cast<void*>(&posix::htons)},
-    {"getsockname", reinterpret_cast<void*>(&posix::getsockname)},
-    {"getpeername", reinterpret_cast<void*>(&posix::getpeername)},
-    {"connect", reinterpret_cast<void*>(&posix::connect)},
-    {"closesocket", reinterpret_cast<void*>(&posix::closesocket)},
-    {"bind", reinterpret_cast<void*>(&posix::bind)},
-    {"accept", reinterpret_cast<void*>(&posix::accept)},
+#define CORVEX_SOCKET_ENTRY(name, result, parameters, arguments)                                   \
+    {#name, reinterpret_cast<void*>(&posix::name)},
+#include "net/binding/SocketEntryPointList.h"
+#undef CORVEX_SOCKET_ENTRY
 };
 
 class PosixSocketLibrary final : public SocketLibrary {

@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace corvex::net::posixtest {
 namespace {
@@ -24,8 +28,9 @@ struct Probe {
     int cleanups = 0;
     int releases = 0;
     std::vector<std::string> lookups;
-    std::string missing;   // an entry point the library lacks
-    int startupResult = 0; // what its WSAStartup returns
+    std::string missing;      // an entry point the library lacks
+    bool startupOnly = false; // it has WSAStartup and WSACleanup and lacks the rest
+    int startupResult = 0;    // what its WSAStartup returns
     bool reportRelease = false;
 };
 
@@ -59,7 +64,8 @@ public:
     }
     void* GetProc(const std::string& name) override {
         probe->lookups.push_back(name);
-        if (name == probe->missing) {
+        if (name == probe->missing ||
+            (probe->startupOnly && name != "WSAStartup" && name != "WSACleanup")) {
             return nullptr;
         }
         if (name == "WSAStartup") {
@@ -208,6 +214,53 @@ TEST_F(SocketBindingTest, MissingEntryPointFailsEveryCallWhileOthersWork) {
     }
     EXPECT_EQ(Lookups("getservbyname"), 3) << "the empty slot is looked up again each time";
     EXPECT_NE(ws::getprotobyname("tcp"), nullptr);
+}
+
+// Every forwarder asks the library for its entry point by the socket library's name for it,
+// written out here: a library that has only start-up and clean-up names each one missing.
+TEST_F(SocketBindingTest, EachOfTheThirtyEntryPointsIsLookedUpByItsOwnName) {
+    seen.startupOnly = true;
+    const SockAddr address;
+    const std::pair<std::string, std::function<void()>> calls[] = {
+        {"WSASetLastError", [] { ws::WSASetLastError(0); }},
+        {"WSAGetLastError", [] { ws::WSAGetLastError(); }},
+        {"WSAAsyncSelect", [] { ws::WSAAsyncSelect(INVALID_SOCKET, 0, 0, 0); }},
+        {"WSAAsyncGetHostByName", [] { ws::WSAAsyncGetHostByName(0, 0, "localhost", nullptr, 0); }},
+        {"WSAAsyncGetHostByAddr",
+         [] { ws::WSAAsyncGetHostByAddr(0, 0, nullptr, 0, AF_INET_, nullptr, 0); }},
+        {"WSACancelAsyncRequest", [] { ws::WSACancelAsyncRequest(0); }},
+        {"gethostbyname", [] { ws::gethostbyname("localhost"); }},
+        {"getservbyname", [] { ws::getservbyname("http", "tcp"); }},
+        {"getprotobyname", [] { ws::getprotobyname("tcp"); }},
+        {"socket", [] { ws::socket(AF_INET_, SOCK_STREAM_, 0); }},
+        {"bind", [&] { ws::bind(INVALID_SOCKET, &address, sizeof address); }},
+        {"listen", [] { ws::listen(INVALID_SOCKET, 1); }},
+        {"accept", [] { ws::accept(INVALID_SOCKET, nullptr, nullptr); }},
+        {"connect", [&] { ws::connect(INVALID_SOCKET, &address, sizeof address); }},
+        {"shutdown", [] { ws::shutdown(INVALID_SOCKET, SD_BOTH); }},
+        {"closesocket", [] { ws::closesocket(INVALID_SOCKET); }},
+        {"setsockopt", [] { ws::setsockopt(INVALID_SOCKET, SOL_SOCKET_, SO_KEEPALIVE_, "", 0); }},
+        {"ioctlsocket", [] { ws::ioctlsocket(INVALID_SOCKET, FIONREAD_, nullptr); }},
+        {"getsockname", [] { ws::getsockname(INVALID_SOCKET, nullptr, nullptr); }},
+        {"getpeername", [] { ws::getpeername(INVALID_SOCKET, nullptr, nullptr); }},
+        {"send", [] { ws::send(INVALID_SOCKET, "", 0, 0); }},
+        {"recv", [] { ws::recv(INVALID_SOCKET, nullptr, 0, 0); }},
+        {"sendto", [&] { ws::sendto(INVALID_SOCKET, "", 0, 0, &address, sizeof address); }},
+        {"recvfrom", [] { ws::recvfrom(INVALID_SOCKET, nullptr, 0, 0, nullptr, nullptr); }},
+        {"htons", [] { ws::htons(1); }},
+        {"ntohs", [] { ws::ntohs(1); }},
+        {"inet_addr", [] { ws::inet_addr("127.0.0.1"); }},
+        {"inet_ntoa", [] { ws::inet_ntoa(InAddr{}); }},
+    };
+    std::vector<std::string> expected = {"WSAStartup"};
+    for (const auto& [name, call] : calls) {
+        EXPECT_EQ(MessageOf(call), "Procedure " + name + " not found in wsock32.dll Error #127");
+        expected.push_back(name);
+    }
+    UnloadSocketLibrary();
+    expected.push_back("WSACleanup");
+    ASSERT_EQ(expected.size(), 30u);
+    EXPECT_EQ(seen.lookups, expected);
 }
 
 TEST_F(SocketBindingTest, FailedStartupIsReportedOnceAndTheLibraryStaysLoaded) {
