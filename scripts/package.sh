@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds a Release tree with gcc and the viewer's Debian package, and prints the package's
-# path as the last line.
+# Builds the viewer's Debian package from a Release tree built with gcc, and prints the
+# package's path as the last line.
 #   ./scripts/package.sh [--out DIR]     the package goes to DIR (default: the build tree)
 # CORVEX_PACKAGE_BUILD names the build tree (default: build-package at the repository root).
+# A tree that is not configured yet is configured here (Release, gcc, no tests); one that is
+# (scripts/test.sh's gcc tree) is used as it stands, so no tree is built twice.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVEX_PACKAGE_BUILD:-$root/build-package}
@@ -13,13 +15,17 @@ elif [ $# -gt 0 ]; then
   echo "usage: $0 [--out DIR]" >&2
   exit 2
 fi
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+    -DCORVEX_WERROR=ON -DCORVEX_TESTS=OFF "${launcher[@]}" >/dev/null
+elif ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
+  echo "$build is not a Release tree" >&2
+  exit 1
 fi
-# The flags of the gcc build in scripts/test.sh, so that a compiler cache serves both.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-  -DCORVEX_WERROR=ON -DCORVEX_TESTS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" >&2
 (cd "$build" && cpack -G DEB -B "$out/_cpack" >&2)
 deb=$(find "$out/_cpack" -maxdepth 1 -name 'corvex-viewer_*.deb' | head -n 1)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package into a temporary folder and checks it with dpkg-deb: its fields,
-# its contents, and the desktop entry, icon and manual page it carries.
+# Checks the Debian package with dpkg-deb: its fields, its contents, and the desktop entry,
+# icon and manual page it carries. The package is CORVEX_PACKAGE_DEB when that is set
+# (scripts/test.sh builds it from its gcc tree); otherwise it is built here from a Release
+# tree in BUILD_DIR, into a temporary folder.
 #   PackageTest.sh SOURCE_DIR VERSION BUILD_DIR
 set -euo pipefail
 root=$1
@@ -20,7 +22,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-deb=$("$root/scripts/package.sh" --out "$out" | tail -n 1)
+if [ -n "${CORVEX_PACKAGE_DEB:-}" ]; then
+  deb=$CORVEX_PACKAGE_DEB
+else
+  deb=$("$root/scripts/package.sh" --out "$out" | tail -n 1)
+fi
 [ -f "$deb" ] || { echo "FAIL: no package in $out"; exit 1; }
 echo "package: $(basename "$deb")"
 
