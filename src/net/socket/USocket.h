@@ -367,6 +367,8 @@ private:
     // The steps Connect and Listen take. Resolution steps throw ESocketException; the others
     // give false when a report stopped them.
     bool InUse(const std::string& operation);
+    // The name of the first setting in the list that is not set; null when all are.
+    static const char* FirstMissing(std::initializer_list<std::pair<bool, const char*>> settings);
     void ResolveProto(int (*socketTypeOf)(int protocol));
     void ResolvePort();
     void ResolveLocalPort();

@@ -26,10 +26,8 @@ int SocketTypeOfProtocol(int protocol) {
 void TCustomUSocket::Connect() {
     if (InUse("Connect"))
         return;
-    const char* const missing = !portSet_    ? "Port"
-                                : !addrSet_  ? "IP Address"
-                                : !protoSet_ ? "Protocol"
-                                             : nullptr;
+    const char* const missing =
+        FirstMissing({{portSet_, "Port"}, {addrSet_, "IP Address"}, {protoSet_, "Protocol"}});
     if (missing != nullptr) {
         ReportError(std::string("Connect: No ") + missing + " Specified");
         return;

@@ -22,10 +22,8 @@ int ListeningSocketType(int protocol) {
 void TCustomUSocket::Listen() {
     if (InUse("Listen"))
         return;
-    const char* const missing = !portSet_    ? "port"
-                                : !protoSet_ ? "protocol"
-                                : !addrSet_  ? "address"
-                                             : nullptr;
+    const char* const missing =
+        FirstMissing({{portSet_, "port"}, {protoSet_, "protocol"}, {addrSet_, "address"}});
     if (missing != nullptr) {
         ReportInvalid(std::string("listen: ") + missing + " not assigned");
         return;

@@ -5,6 +5,15 @@
 
 namespace corvex::net {
 
+const char*
+TCustomUSocket::FirstMissing(std::initializer_list<std::pair<bool, const char*>> settings) {
+    for (const auto& [set, name] : settings) {
+        if (!set)
+            return name;
+    }
+    return nullptr;
+}
+
 bool TCustomUSocket::InUse(const std::string& operation) {
     if (socketHandle_ == INVALID_SOCKET || state_ == wsClosed)
         return false;

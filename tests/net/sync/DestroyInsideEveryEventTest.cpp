@@ -39,18 +39,11 @@ public:
         socket_->OnLineLimitExceeded = [this](TCustomUSocket&, int length, bool&) {
             log.Add("LineLimitExceeded " + std::to_string(length));
         };
-        DestroyAfter(socket_->OnChangeState);
-        DestroyAfter(socket_->OnSessionConnected);
-        DestroyAfter(socket_->OnSessionClosed);
-        DestroyAfter(socket_->OnSessionAvailable);
-        DestroyAfter(socket_->OnDataAvailable);
-        DestroyAfter(socket_->OnDataSent);
-        DestroyAfter(socket_->OnSendData);
-        DestroyAfter(socket_->OnDnsLookupDone);
-        DestroyAfter(socket_->OnSocksConnected);
-        DestroyAfter(socket_->OnSocksError);
-        DestroyAfter(socket_->OnSocksAuthState);
-        DestroyAfter(socket_->OnLineLimitExceeded);
+        DestroyAfterEach(socket_->OnChangeState, socket_->OnSessionConnected,
+                         socket_->OnSessionClosed, socket_->OnSessionAvailable,
+                         socket_->OnDataAvailable, socket_->OnDataSent, socket_->OnSendData,
+                         socket_->OnDnsLookupDone, socket_->OnSocksConnected, socket_->OnSocksError,
+                         socket_->OnSocksAuthState, socket_->OnLineLimitExceeded);
     }
     ~DestroyingRun() { delete socket_; }
     DestroyingRun(const DestroyingRun&) = delete;
@@ -100,6 +93,9 @@ public:
     test::RawConnection peer;
 
 private:
+    template <class... Events> void DestroyAfterEach(Events&... events) {
+        (DestroyAfter(events), ...);
+    }
     template <class... Args>
     void DestroyAfter(std::function<void(TCustomUSocket&, Args...)>& event) {
         event = [this, logged = event](TCustomUSocket& sender, Args... args) {
