@@ -308,7 +308,7 @@ void TCustomUSocket::WaitUntilClosed() {
             if (lastError_ != WSAEWOULDBLOCK)
                 return;
         }
-        if (!PumpOnce(false))
+        if (!StaysAlive([this] { PumpMessages(); }))
             return;
     }
 }
