@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace corvex::net {
 namespace {
@@ -197,24 +199,24 @@ void WithUsercode(DestroyingRun& run) {
     });
 }
 
-void Socks5Granting(DestroyingRun& run) {
-    run.ConnectThroughProxy("5");
-    run.Exchange(Greeting, Bytes({5, 0}));
-    run.Exchange(Socks5Request, Socks5Granted + "data");
+// A SOCKS 5 connection whose proxy answers each request, given by its length, in turn.
+std::function<void(DestroyingRun&)>
+Socks5(bool usercode, std::vector<std::pair<std::size_t, std::string>> script) {
+    return [usercode, script](DestroyingRun& run) {
+        if (usercode)
+            WithUsercode(run);
+        run.ConnectThroughProxy("5");
+        for (const auto& [requestLength, reply] : script)
+            run.Exchange(requestLength, reply);
+    };
 }
 
-void Socks5Authenticating(DestroyingRun& run) {
-    WithUsercode(run);
-    run.ConnectThroughProxy("5");
-    run.Exchange(Greeting, Bytes({5, 2}));
-    run.Exchange(UsercodeRequest, Bytes({1, 0}));
-    run.Exchange(Socks5Request, Socks5Granted);
-}
-
-void Socks5WrongVersion(DestroyingRun& run) {
-    run.ConnectThroughProxy("5");
-    run.Exchange(Greeting, Bytes({4, 0}));
-}
+const auto Socks5Granting =
+    Socks5(false, {{Greeting, Bytes({5, 0})}, {Socks5Request, Socks5Granted + "data"}});
+const auto Socks5Authenticating = Socks5(
+    true,
+    {{Greeting, Bytes({5, 2})}, {UsercodeRequest, Bytes({1, 0})}, {Socks5Request, Socks5Granted}});
+const auto Socks5WrongVersion = Socks5(false, {{Greeting, Bytes({4, 0})}});
 
 const DestroyCase kSocksCases[] = {
     {"ProxyConnected", "ChangeState wsConnecting>wsConnected", Socks5Granting},
@@ -225,17 +227,10 @@ const DestroyCase kSocksCases[] = {
     {"DataWithTheReply", "DataAvailable [data]", Socks5Granting},
     {"AuthStart", "SocksAuthState start", Socks5Authenticating},
     {"AuthSuccess", "SocksAuthState success", Socks5Authenticating},
-    {"AuthNotRequired", "SocksAuthState notRequired",
-     [](auto& run) {
-         WithUsercode(run);
-         run.ConnectThroughProxy("5");
-         run.Exchange(Greeting, Bytes({5, 0}));
-     }},
+    {"AuthNotRequired", "SocksAuthState notRequired", Socks5(true, {{Greeting, Bytes({5, 0})}})},
     {"AuthFailure", "SocksAuthState failure",
      [](auto& run) {
-         WithUsercode(run);
-         run.ConnectThroughProxy("5");
-         run.Exchange(Greeting, Bytes({5, 2}));
+         Socks5(true, {{Greeting, Bytes({5, 2})}})(run);
          run.peer.Read(UsercodeRequest);
          run.peer.Close();
      }},
@@ -244,11 +239,8 @@ const DestroyCase kSocksCases[] = {
     {"ClosedAfterTheError", "ChangeState wsConnected>wsClosed", Socks5WrongVersion},
     {"SessionClosedAfterTheError", "SessionClosed 20002", Socks5WrongVersion},
     {"Socks5ReplyError", "SocksError 20004",
-     [](auto& run) {
-         run.ConnectThroughProxy("5");
-         run.Exchange(Greeting, Bytes({5, 0}));
-         run.Exchange(Socks5Request, Bytes({5, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
-     }},
+     Socks5(false,
+            {{Greeting, Bytes({5, 0})}, {Socks5Request, Bytes({5, 1, 0, 1, 0, 0, 0, 0, 0, 0})}})},
     {"Socks4ReplyError", "SocksError 20016",
      [](auto& run) {
          run.ConnectThroughProxy("4", "127.0.0.1");
