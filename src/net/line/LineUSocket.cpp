@@ -52,31 +52,20 @@ void TCustomLineUSocket::SetLineMode(bool value) {
         PostToSelf(MsgLinePending);
 }
 
-void TCustomLineUSocket::DispatchSocketMessage(Message& msg) {
-    if (msg.msg != MsgLinePending) {
-        TCustomSocksUSocket::DispatchSocketMessage(msg);
-        return;
-    }
-    const auto alive = Watch();
-    try {
+void TCustomLineUSocket::DispatchLayerMessage(Message& msg) {
+    if (msg.msg == MsgLinePending)
         OfferHeldBytes();
-    } catch (const std::exception& e) {
-        if (!alive.expired())
-            HandleBgException(e);
-    }
 }
 
 // Offers the held bytes under the current mode until they are gone or a pass takes nothing
 // (no complete line and nothing more to read, or no handler that reads).
 void TCustomLineUSocket::OfferHeldBytes() {
-    const auto alive = Watch();
     const auto progress = [this] {
         return std::make_tuple(ReadCount(), lineBuffer_.Count(), lineLength_, lineMode_);
     };
     while (lineBuffer_.Count() > 0) {
         const auto before = progress();
-        DoDataAvailable(0);
-        if (alive.expired() || progress() == before)
+        if (DoDataAvailable(0) == TDataOffer::Gone || progress() == before)
             return;
     }
 }
@@ -92,28 +81,27 @@ void TCustomLineUSocket::ReleaseLineBuffer() {
     lineSearchFrom_ = 0;
 }
 
-bool TCustomLineUSocket::DoDataAvailable(std::uint16_t error) {
+TDataOffer TCustomLineUSocket::DoDataAvailable(std::uint16_t error) {
     if (!LineModeActive() || SocksNegotiating())
         return TCustomSocksUSocket::DoDataAvailable(error);
     return GatherLines();
 }
 
-bool TCustomLineUSocket::GatherLines() {
-    const auto alive = Watch();
-    const bool arrived = ReadIntoLineBuffer();
+TDataOffer TCustomLineUSocket::GatherLines() {
+    const auto echoes = ReadIntoLineBuffer();
+    if (echoes && !EchoReceived(*echoes))
+        return TDataOffer::Gone;
     // A handler that pumps messages while it reads a line only adds bytes behind it; the
     // delivery under way hands them out afterwards.
-    if (alive.expired() || delivering_)
-        return true;
-    if (DeliverLines() && arrived)
-        CheckLineLimit();
-    return true;
+    if (delivering_)
+        return TDataOffer::Taken;
+    return TakenUnlessGone(DeliverLines() && (!echoes || CheckLineLimit()));
 }
 
-bool TCustomLineUSocket::ReadIntoLineBuffer() {
+std::optional<std::vector<std::string>> TCustomLineUSocket::ReadIntoLineBuffer() {
     int waiting = TCustomSocksUSocket::RcvdCount();
     if (waiting < 0)
-        return false;
+        return std::nullopt;
     if (waiting == 0)
         waiting = DefaultRead;
     const std::size_t held = lineBuffer_.Count();
@@ -124,7 +112,7 @@ bool TCustomLineUSocket::ReadIntoLineBuffer() {
     if (received < 0)
         lastError_ = ws::WSAGetLastError();
     if (received <= 0)
-        return false;
+        return std::nullopt;
     lineBuffer_.Commit(static_cast<std::size_t>(received));
 
     std::size_t keep = held;
@@ -143,24 +131,21 @@ bool TCustomLineUSocket::ReadIntoLineBuffer() {
     // A line end split between two reads is found.
     const std::size_t endLength = lineEnd_.size();
     lineSearchFrom_ = std::min(lineSearchFrom_, keep > endLength ? keep - endLength : 0);
-    EchoReceived(echoes);
+    return echoes;
+}
+
+bool TCustomLineUSocket::EchoReceived(const std::vector<std::string>& echoes) {
+    for (const std::string& piece : echoes) {
+        if (State() != wsConnected)
+            return true;
+        if (!StaysAlive([&] { SendStr(piece); }))
+            return false;
+    }
     return true;
 }
 
-void TCustomLineUSocket::EchoReceived(const std::vector<std::string>& echoes) {
-    const auto alive = Watch();
-    for (const std::string& piece : echoes) {
-        if (State() != wsConnected)
-            return;
-        SendStr(piece);
-        if (alive.expired())
-            return;
-    }
-}
-
 bool TCustomLineUSocket::DeliverLines() {
-    const auto alive = Watch();
-    const FlagScope delivering(delivering_, alive);
+    const FlagScope delivering(delivering_, Watch());
     for (;;) {
         if (lineLength_ == 0) {
             const std::size_t end = lineBuffer_.Find(lineEnd_, lineSearchFrom_);
@@ -180,13 +165,12 @@ bool TCustomLineUSocket::DeliverLines() {
 }
 
 bool TCustomLineUSocket::OfferLine() {
-    const auto alive = Watch();
     while (LineModeActive() && lineLength_ > 0) {
         const int before = lineLength_;
-        const bool handled = TCustomSocksUSocket::DoDataAvailable(0);
-        if (alive.expired())
+        const TDataOffer offer = TCustomSocksUSocket::DoDataAvailable(0);
+        if (offer == TDataOffer::Gone)
             return false;
-        if (!handled) {
+        if (offer == TDataOffer::Unheard) {
             // Nobody listens: the line is dropped.
             lineBuffer_.Drop(static_cast<std::size_t>(lineLength_));
             lineLength_ = 0;
@@ -211,18 +195,18 @@ std::size_t TCustomLineUSocket::PartialLineStart() const {
     return lastEnd == std::string_view::npos ? pending : pending + lastEnd + lineEnd_.size();
 }
 
-void TCustomLineUSocket::CheckLineLimit() {
+bool TCustomLineUSocket::CheckLineLimit() {
     if (!LineModeActive() || lineLimit_ <= 0)
-        return;
+        return true;
     const std::size_t partial = lineBuffer_.Count() - PartialLineStart();
     if (partial <= static_cast<std::size_t>(lineLimit_))
-        return;
-    const auto alive = Watch();
+        return true;
     {
-        const FlagScope clearing(lineClearData_, alive);
-        DoLineLimitExceeded(CountAsInt(partial), lineClearData_);
-        if (alive.expired() || !lineClearData_)
-            return;
+        const FlagScope clearing(lineClearData_, Watch());
+        if (!Raise(OnLineLimitExceeded, CountAsInt(partial), lineClearData_))
+            return false;
+        if (!lineClearData_)
+            return true;
     }
     // The line without its end goes; a pending line and the complete lines behind it stay.
     const std::size_t held = lineBuffer_.Count();
@@ -230,23 +214,19 @@ void TCustomLineUSocket::CheckLineLimit() {
         std::max(held >= partial ? held - partial : 0, static_cast<std::size_t>(lineLength_));
     lineBuffer_.ReplaceFrom(keep, {});
     lineSearchFrom_ = 0;
+    return true;
 }
 
-void TCustomLineUSocket::DoLineLimitExceeded(int rcvdLength, bool& clearData) {
-    if (OnLineLimitExceeded)
-        OnLineLimitExceeded(*this, rcvdLength, clearData);
-}
-
-void TCustomLineUSocket::DoSessionClosed(std::uint16_t error) {
+bool TCustomLineUSocket::DoSessionClosed(std::uint16_t error) {
     // Whatever is held, normally a last line without its line end, is handed out once;
     // not when the close comes from OnLineLimitExceeded or from inside a line's delivery.
     if (!delivering_ && !lineClearData_ && LineModeActive() && lineBuffer_.Count() > 0) {
         lineLength_ = CountAsInt(lineBuffer_.Count());
         if (!OfferLine())
-            return;
+            return false;
     }
     ReleaseLineBuffer();
-    TCustomSocksUSocket::DoSessionClosed(error);
+    return TCustomSocksUSocket::DoSessionClosed(error);
 }
 
 int TCustomLineUSocket::RecvRaw(void* buffer, int size, int flags) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,25 +48,25 @@ public:
     int RcvdCount() override;
 
 protected:
-    void DispatchSocketMessage(Message& msg) override;
+    void DispatchLayerMessage(Message& msg) override;
     void ResetDefaults() override;
-    bool DoDataAvailable(std::uint16_t error) override;
-    void DoSessionClosed(std::uint16_t error) override;
+    TDataOffer DoDataAvailable(std::uint16_t error) override;
+    bool DoSessionClosed(std::uint16_t error) override;
     int RecvRaw(void* buffer, int size, int flags) override;
-
-    virtual void DoLineLimitExceeded(int rcvdLength, bool& clearData);
 
 private:
     bool LineModeActive() const { return lineMode_ && !lineEnd_.empty(); }
     // Out of line, so that outside line mode a data notification or a read is a test and a
     // jump. The data notification in line mode: reads, then hands out complete lines.
-    [[gnu::noinline]] bool GatherLines();
+    [[gnu::noinline]] TDataOffer GatherLines();
     // Reads served from the bytes held: the pending line, or what an earlier line-mode
     // period left.
     [[gnu::noinline]] int TakeHeld(void* buffer, int size, int flags);
-    // Reads what is waiting into the buffer, edits and echoes it; false when nothing came.
-    bool ReadIntoLineBuffer();
-    void EchoReceived(const std::vector<std::string>& echoes);
+    // Reads what is waiting into the buffer and edits it; gives what to echo, nothing when
+    // nothing came.
+    std::optional<std::vector<std::string>> ReadIntoLineBuffer();
+    // False when a handler destroyed the socket.
+    bool EchoReceived(const std::vector<std::string>& echoes);
     // Hands out every complete line held; false when a handler destroyed the socket.
     bool DeliverLines();
     // Fires OnDataAvailable until the pending line is read, line mode ends or a handler
@@ -73,7 +74,8 @@ private:
     bool OfferLine();
     // Where the bytes held behind the last line end begin: a line still without its end.
     std::size_t PartialLineStart() const;
-    void CheckLineLimit();
+    // False when a handler destroyed the socket.
+    bool CheckLineLimit();
     void OfferHeldBytes();
     void ReleaseLineBuffer();
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <tuple>
 
 namespace corvex::net {
 
@@ -112,6 +113,7 @@ void TCustomUSocket::DispatchSocketMessage(Message& msg) {
         case MsgTestException:
             throw ESocketException("Test exception in USocket");
         default:
+            DispatchLayerMessage(msg);
             break;
         }
     } catch (const std::exception& e) {
@@ -123,16 +125,14 @@ void TCustomUSocket::DispatchSocketMessage(Message& msg) {
 void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t error) {
     if (socket == INVALID_SOCKET || socket != socketHandle_ || paused_)
         return;
-    const auto alive = Watch();
     // A handler may close (or destroy) the socket; the rest of the message is then stale.
-    const auto stale = [&] { return alive.expired() || socketHandle_ != socket; };
+    const auto serving = [this, socket](bool alive) { return alive && socketHandle_ == socket; };
+    const auto connected = [&] {
+        return serving(SetState(wsConnected)) && serving(DoSessionConnected(error));
+    };
 
     if ((events & FD_CONNECT) && state_ != wsConnected) {
-        SetState(wsConnected);
-        if (stale())
-            return;
-        DoSessionConnected(error);
-        if (stale())
+        if (!connected())
             return;
         if (error != 0 && state_ != wsClosed) {
             Close();
@@ -140,42 +140,26 @@ void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t
         }
     }
     if (events & FD_READ) {
-        if (state_ != wsConnected) {
-            SetState(wsConnected);
-            if (stale())
-                return;
-            DoSessionConnected(error);
-            if (stale())
-                return;
-        }
-        ReceiveLoop(error, componentOptions_, ReceiveSlice);
-        if (stale())
+        if (state_ != wsConnected && !connected())
+            return;
+        if (!serving(ReceiveLoop(error, componentOptions_, ReceiveSlice)))
             return;
     }
     if (events & FD_WRITE) {
-        TryToSend();
-        if (stale())
+        if (!serving(TryToSend()))
             return;
-        if (queueDrained_) {
-            DoDataSent(error);
-            if (stale())
-                return;
-        }
-    }
-    if (events & FD_ACCEPT) {
-        DoSessionAvailable(error);
-        if (stale())
+        if (queueDrained_ && !serving(Raise(OnDataSent, error)))
             return;
     }
+    if ((events & FD_ACCEPT) && !serving(Raise(OnSessionAvailable, error)))
+        return;
     if ((events & FD_CLOSE) && state_ != wsConnecting) {
         // Everything still waiting goes out before the close is reported.
-        ReceiveLoop(0, componentOptions_.Without(wsoNoReceiveLoop), UINT32_MAX);
-        if (stale())
+        if (!serving(ReceiveLoop(0, componentOptions_.Without(wsoNoReceiveLoop), UINT32_MAX)))
             return;
         if (!closedReported_) {
             closedReported_ = true;
-            DoSessionClosed(error);
-            if (stale())
+            if (!serving(DoSessionClosed(error)))
                 return;
         }
         if (state_ != wsClosed)
@@ -183,65 +167,23 @@ void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t
     }
 }
 
-void TCustomUSocket::SetState(TSocketState newState) {
+bool TCustomUSocket::SetState(TSocketState newState) {
     const TSocketState oldState = state_;
     state_ = newState;
-    DoChangeState(oldState, newState);
+    return Raise(OnChangeState, oldState, newState);
 }
 
-void TCustomUSocket::DoSessionAvailable(std::uint16_t error) {
-    if (OnSessionAvailable)
-        OnSessionAvailable(*this, error);
-}
-
-void TCustomUSocket::DoSessionConnected(std::uint16_t error) {
-    if (OnSessionConnected)
-        OnSessionConnected(*this, error);
-}
-
-void TCustomUSocket::DoSessionClosed(std::uint16_t error) {
-    if (OnSessionClosed)
-        OnSessionClosed(*this, error);
-}
-
-void TCustomUSocket::DoDataSent(std::uint16_t error) {
-    if (OnDataSent)
-        OnDataSent(*this, error);
-}
-
-void TCustomUSocket::DoSendData(int bytesSent) {
-    if (OnSendData)
-        OnSendData(*this, bytesSent);
-}
-
-void TCustomUSocket::DoChangeState(TSocketState oldState, TSocketState newState) {
-    if (OnChangeState)
-        OnChangeState(*this, oldState, newState);
-}
-
-void TCustomUSocket::DoDnsLookupDone(std::uint16_t error) {
-    if (OnDnsLookupDone)
-        OnDnsLookupDone(*this, error);
-}
-
-void TCustomUSocket::DoError() {
-    if (OnError)
-        OnError(*this);
-}
-
-void TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
-    const auto alive = Watch();
+bool TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
     if (socketHandle_ == INVALID_SOCKET) {
-        if (state_ != wsClosed) {
-            SetState(wsClosed);
-            if (alive.expired())
-                return;
-            ResetDefaults();
-        }
-        return;
+        if (state_ == wsClosed)
+            return true;
+        if (!SetState(wsClosed))
+            return false;
+        ResetDefaults();
+        return true;
     }
     if (state_ == wsClosed)
-        return;
+        return true;
     if (sendShutdown)
         Shutdown(SD_SEND);
 
@@ -256,32 +198,31 @@ void TCustomUSocket::TerminateSession(bool sendShutdown, std::uint16_t error) {
             if (destroying_ && StopLingering(socket))
                 continue;
             // The platform waits for the peer (the linger time); the loop goes on meanwhile.
-            PumpOnce(true);
-            if (alive.expired() || socketHandle_ != socket)
-                return;
+            if (!PumpOnce(true))
+                return false;
+            if (socketHandle_ != socket)
+                return true;
             continue;
         }
         socketHandle_ = INVALID_SOCKET;
         if (lastError_ == WSANOTINITIALISED)
             break;
-        ReportSocketError("Disconnect (closesocket)");
-        return;
+        return StaysAlive([this] { ReportSocketError("Disconnect (closesocket)"); });
     }
     socketHandle_ = INVALID_SOCKET;
-    SetState(wsClosed);
-    if (alive.expired())
-        return;
+    if (!SetState(wsClosed))
+        return false;
     if (!destroying_ && !closedReported_) {
         closedReported_ = true;
-        DoSessionClosed(error);
-        if (alive.expired())
-            return;
+        if (!DoSessionClosed(error))
+            return false;
     }
     try {
         ResetDefaults();
     } catch (...) {
         DebugLogCurrentException("TCustomUSocket::TerminateSession, ResetDefaults");
     }
+    return true;
 }
 
 bool TCustomUSocket::StopLingering(TSocket socket) {
@@ -291,22 +232,19 @@ bool TCustomUSocket::StopLingering(TSocket socket) {
 }
 
 void TCustomUSocket::Close() {
-    TerminateSession(true, 0);
+    std::ignore = TerminateSession(true, 0);
 }
 
 void TCustomUSocket::Abort() {
-    const auto alive = Watch();
-    CancelDnsLookup();
-    if (alive.expired())
+    if (!StaysAlive([this] { CancelDnsLookup(); }))
         return;
     ClearSendQueue();
     if (state_ == wsConnected && protoNumber_ == IPPROTO_TCP_) {
         lingerOnOff_ = wsLingerOff;
-        ApplyLinger();
-        if (alive.expired())
+        if (!StaysAlive([this] { ApplyLinger(); }))
             return;
     }
-    TerminateSession(false, 0);
+    std::ignore = TerminateSession(false, 0);
 }
 
 void TCustomUSocket::Shutdown(int how) {
@@ -333,46 +271,44 @@ void TCustomUSocket::Resume() {
 }
 
 void TCustomUSocket::PumpMessages() {
-    PumpOnce(false);
+    std::ignore = PumpOnce(false);
 }
 
 // The waiting variant sleeps in the loop until work arrives instead of spinning, which is
 // what the component's own waits (Flush, WaitUntilClosed) use.
-void TCustomUSocket::PumpOnce(bool wait) {
+bool TCustomUSocket::PumpOnce(bool wait) {
     EventLoop& loop = loop_;
-    const auto alive = Watch();
-    if (wait)
-        loop.RunOnce(WaitingPumpSlice);
-    else
-        loop.RunPending();
-    if (alive.expired() || !multiThreaded_ || !loop.QuitRequested())
-        return;
-    loop.ClearQuit();
-    quitSeen_ = true;
+    const bool alive = StaysAlive([&] {
+        if (wait)
+            loop.RunOnce(WaitingPumpSlice);
+        else
+            loop.RunPending();
+    });
+    if (!alive)
+        return false;
+    if (multiThreaded_ && loop.QuitRequested()) {
+        loop.ClearQuit();
+        quitSeen_ = true;
+    }
+    return true;
 }
 
 void TCustomUSocket::WaitUntilClosed() {
-    const auto alive = Watch();
     while (socketHandle_ != INVALID_SOCKET && state_ != wsClosed) {
-        PumpOnce(true);
-        if (alive.expired())
+        if (!PumpOnce(true))
             return;
         std::uint32_t pending = 0;
         if (ws::ioctlsocket(socketHandle_, FIONREAD_, &pending) == SOCKET_ERROR)
             return;
-        if (pending > 0) {
-            DoDataAvailable(0);
-            if (alive.expired())
-                return;
-        }
+        if (pending > 0 && DoDataAvailable(0) == TDataOffer::Gone)
+            return;
         char probe = 0;
         if (ws::recv(socketHandle_, &probe, 0, 0) <= 0) {
             lastError_ = ws::WSAGetLastError();
             if (lastError_ != WSAEWOULDBLOCK)
                 return;
         }
-        PumpMessages();
-        if (alive.expired())
+        if (!StaysAlive([this] { PumpMessages(); }))
             return;
     }
 }

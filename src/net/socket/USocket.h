@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvex::net {
@@ -83,6 +84,16 @@ int USocketResolvePort(const std::string& port, const std::string& proto); // ho
 int USocketResolveProto(const std::string& proto);
 
 class TCustomUSocket;
+
+// What became of a data notification.
+enum class TDataOffer : std::uint8_t {
+    Taken,   // a handler heard of it
+    Unheard, // no handler listens: the bytes waiting are the notifier's to drop
+    Gone     // a handler destroyed the socket
+};
+constexpr TDataOffer TakenUnlessGone(bool alive) {
+    return alive ? TDataOffer::Taken : TDataOffer::Gone;
+}
 
 using TChangeState =
     std::function<void(TCustomUSocket& sender, TSocketState oldState, TSocketState newState)>;
@@ -221,14 +232,15 @@ public:
     virtual std::string BoundPort();
 
 protected:
-    // Handles one message of the notification target.
-    virtual void DispatchSocketMessage(Message& msg);
+    // Messages of the notification target that a layer above adds; the core ignores them.
+    virtual void DispatchLayerMessage(Message&) {}
     // Posts a message to the socket's own notification target.
     void PostToSelf(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
     // Back to the defaults, at construction and at the end of every close. The constructor
     // runs this class's part only: a layer above runs its own part in its constructor.
     virtual void ResetDefaults();
-    virtual void TerminateSession(bool sendShutdown, std::uint16_t error);
+    // False when a handler destroyed the socket.
+    [[nodiscard]] virtual bool TerminateSession(bool sendShutdown, std::uint16_t error);
     // Binds to LocalAddr:LocalPort; false when a report stopped it.
     virtual bool BindLocal();
     virtual int TransmitRaw(const void* data, int len);
@@ -238,21 +250,35 @@ protected:
     void ReportSocketError(const std::string& funcName);
     virtual void HandleBgException(const std::exception& e);
 
-    // Raise the events. DoDataAvailable returns whether a handler took the data.
-    virtual bool DoDataAvailable(std::uint16_t error) {
-        if (!OnDataAvailable)
-            return false;
-        OnDataAvailable(*this, error);
-        return true;
+    // Runs what may raise events, whose handlers may destroy the socket; true when the
+    // socket is still there afterwards. Every event is raised through it: code that carries
+    // on after an event makes the result part of its condition. Exceptions pass through.
+    template <class Action> [[nodiscard]] bool StaysAlive(const Action& action) {
+        const auto alive = Watch();
+        action();
+        return !alive.expired();
     }
-    virtual void DoSessionAvailable(std::uint16_t error);
-    virtual void DoSessionConnected(std::uint16_t error);
-    virtual void DoSessionClosed(std::uint16_t error);
-    virtual void DoDataSent(std::uint16_t error);
-    virtual void DoSendData(int bytesSent);
-    virtual void DoChangeState(TSocketState oldState, TSocketState newState);
-    virtual void DoDnsLookupDone(std::uint16_t error);
-    virtual void DoError();
+    // Raises an event (when set); true when the socket is still there afterwards.
+    template <class Event, class... Args>
+    [[nodiscard]] bool Raise(const Event& event, Args&&... args) {
+        return StaysAlive([&] {
+            if (event)
+                event(*this, std::forward<Args>(args)...);
+        });
+    }
+
+    // The events the layers above take part in; each gives what Raise gives.
+    [[nodiscard]] virtual TDataOffer DoDataAvailable(std::uint16_t error) {
+        if (!OnDataAvailable)
+            return TDataOffer::Unheard;
+        return TakenUnlessGone(Raise(OnDataAvailable, error));
+    }
+    [[nodiscard]] virtual bool DoSessionConnected(std::uint16_t error) {
+        return Raise(OnSessionConnected, error);
+    }
+    [[nodiscard]] virtual bool DoSessionClosed(std::uint16_t error) {
+        return Raise(OnSessionClosed, error);
+    }
 
     virtual int RecvRaw(void* buffer, int size, int flags) {
         const int received = ws::recv(socketHandle_, static_cast<char*>(buffer), size, flags);
@@ -262,15 +288,33 @@ protected:
     }
     virtual int RecvFromRaw(void* buffer, int size, int flags, SockAddrIn& from, int& fromLen);
 
-    void SetState(TSocketState newState);
+    // Raises OnChangeState; false when a handler destroyed the socket.
+    [[nodiscard]] bool SetState(TSocketState newState);
     bool ApplyLinger();
-    void TryToSend();
+    // Sends what the platform takes now; false when a handler destroyed the socket.
+    [[nodiscard]] bool TryToSend();
     void ClearSendQueue();
+    // Lets the loop run once; false when a handler destroyed the socket meanwhile.
+    [[nodiscard]] bool PumpOnce(bool wait);
 
-    // Code that raises events and then carries on checks this afterwards: expired means a
-    // handler destroyed the socket.
+    // Expires when the socket is destroyed; for what must outlive a raised exception.
     std::weak_ptr<const int> Watch() const { return life_; }
-    bool Destroying() const { return destroying_; }
+
+    // Resolution steps shared by the ways a socket opens; each throws ESocketException.
+    // The port number (host order) that port names for Proto.
+    int PortNumber(const std::string& port) const;
+    // Host and port, resolved port first.
+    SockAddrIn Endpoint(const std::string& host, const std::string& port) const;
+    // Runs resolution steps; false once the failure of one is reported as prefix + its text.
+    template <class Steps> bool Resolved(const std::string& prefix, const Steps& steps) {
+        try {
+            steps();
+        } catch (const std::exception& e) {
+            ReportError(prefix + e.what());
+            return false;
+        }
+        return true;
+    }
 
     // Fields the layers above share.
     std::string addr_;
@@ -301,25 +345,62 @@ protected:
     bool paused_ = false;
 
 private:
+    // Handles one message of the notification target.
+    void DispatchSocketMessage(Message& msg);
     void HandleSocketEvent(TSocket socket, int events, std::uint16_t error);
-    // Raises OnDataAvailable while bytes wait and fewer than limit bytes have been taken.
-    void ReceiveLoop(std::uint16_t error, TUSocketOptions options, std::uint32_t limit);
+    // Raises OnDataAvailable while bytes wait and fewer than limit bytes have been taken;
+    // false when a handler destroyed the socket.
+    [[nodiscard]] bool ReceiveLoop(std::uint16_t error, TUSocketOptions options,
+                                   std::uint32_t limit);
+    // One data notification; the bytes nobody listens for are dropped.
+    [[nodiscard]] bool OfferData(std::uint16_t error);
+    // Whether bytes still wait and a pass that began at takenBefore may take more.
+    bool MoreWaiting(std::uint32_t takenBefore, std::uint32_t limit);
     void DiscardPending();
     void QueueData(const void* data, int len);
+    [[nodiscard]] bool HandleSendFailure(int code);
     void HandleLookupByName(const Message& msg);
     void HandleLookupByAddr(const Message& msg);
+    void RefuseLookup(const std::string& msg);
     void ForgetLookup();
-    // Connect's steps after the checks: false when a report stopped it.
-    bool ResolveForConnect();
+
+    // The steps Connect and Listen take. Resolution steps throw ESocketException; the others
+    // give false when a report stopped them.
+    bool InUse(const std::string& operation);
+    // The name of the first setting in the list that is not set; null when all are.
+    static const char* FirstMissing(std::initializer_list<std::pair<bool, const char*>> settings);
+    void ResolveProto(int (*socketTypeOf)(int protocol));
+    void ResolvePort();
+    void ResolveLocalPort();
+    void ResolveAddr();
+    bool OpenHandle(const char* funcName);
     bool ApplyDatagramOptions();
     bool ApplyStreamOptions();
+    bool BindForListening(bool datagram);
+    bool JoinMulticastGroup();
+    bool StartListening(bool datagram);
+    bool SelectEvents(long events, const char* funcName);
+    // Whether the platform took the option; nothing is reported.
+    bool OptionSet(int level, int name, int value);
     bool SetOption(int level, int name, int value, const char* funcName);
-    void HandleSendFailure(int code);
+    // An option the binding does not carry, set on the platform directly.
+    bool SetDirectOption(int level, int name, const void* value, int size, const char* funcName);
+
+    // Reports the platform's last error for funcName unless done; gives done.
+    bool Succeeded(bool done, const std::string& funcName);
+    // Reports "Invalid argument" (10022) for funcName.
+    void ReportInvalid(const std::string& funcName);
+    // Reports the last error once the handle is released, so that nothing stays open when
+    // the report raises; gives false.
+    bool ReleaseAndReport(const char* funcName);
+
     bool BoundSockAddr(SockAddrIn& local);
     void ReleaseHandleQuietly();
-    void PumpOnce(bool wait);
     // Turns the linger option off without reporting; false when the platform refuses.
     static bool StopLingering(TSocket socket);
+
+    // The value that switches a boolean option on.
+    static constexpr int OptionOn = -1;
 
     void* owner_ = nullptr;
     EventLoop& loop_;

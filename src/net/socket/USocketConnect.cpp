@@ -1,13 +1,14 @@
-// Connect with its checks, resolution and options; binding and linger.
+// Connect with its checks and options; binding and linger.
 
 #include "net/socket/USocket.h"
+
+#include <tuple>
 
 namespace corvex::net {
 
 namespace {
 
 constexpr long ClientEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
-constexpr int OptionTrue = -1;
 
 int SocketTypeOfProtocol(int protocol) {
     switch (protocol) {
@@ -23,38 +24,25 @@ int SocketTypeOfProtocol(int protocol) {
 } // namespace
 
 void TCustomUSocket::Connect() {
-    if (socketHandle_ != INVALID_SOCKET && state_ != wsClosed) {
-        ReportError("Connect: Socket already in use");
+    if (InUse("Connect"))
+        return;
+    const char* const missing =
+        FirstMissing({{portSet_, "Port"}, {addrSet_, "IP Address"}, {protoSet_, "Protocol"}});
+    if (missing != nullptr) {
+        ReportError(std::string("Connect: No ") + missing + " Specified");
         return;
     }
-    if (!portSet_) {
-        ReportError("Connect: No Port Specified");
+    if (!Resolved("connect: ", [this] {
+            ResolveProto(SocketTypeOfProtocol);
+            ResolvePort();
+            ResolveLocalPort();
+            ResolveAddr();
+        }))
         return;
-    }
-    if (!addrSet_) {
-        ReportError("Connect: No IP Address Specified");
-        return;
-    }
-    if (!protoSet_) {
-        ReportError("Connect: No Protocol Specified");
-        return;
-    }
-    if (!ResolveForConnect())
-        return;
-
-    ClearSendQueue();
-    socketHandle_ = ws::socket(AF_INET_, socketType_, protoNumber_);
-    if (socketHandle_ == INVALID_SOCKET) {
-        ReportSocketError("Connect (socket)");
-        return;
-    }
-    const auto alive = Watch();
-    SetState(wsOpened);
-    if (alive.expired())
+    if (!OpenHandle("Connect (socket)") || !SetState(wsOpened))
         return;
     if (state_ != wsOpened) {
-        ws::WSASetLastError(WSAEINVAL);
-        ReportSocketError("Connect (Invalid operation in OnChangeState)");
+        ReportInvalid("Connect (Invalid operation in OnChangeState)");
         return;
     }
 
@@ -68,95 +56,42 @@ void TCustomUSocket::Connect() {
         if ((localPortNumber_ != 0 || localAddr_ != "0.0.0.0") && !BindLocal())
             return;
     }
-
-    eventMask_ = ClientEvents;
-    if (ws::WSAAsyncSelect(socketHandle_, NotifyWindow(), MsgSocketEvent, eventMask_) ==
-        SOCKET_ERROR) {
-        ReportSocketError("WSAAsyncSelect");
+    if (!SelectEvents(ClientEvents, "WSAAsyncSelect"))
         return;
-    }
     if (datagram) {
-        SetState(wsConnected);
-        if (alive.expired())
-            return;
-        DoSessionConnected(0);
+        std::ignore = SetState(wsConnected) && DoSessionConnected(0);
         return;
     }
     if (ws::connect(socketHandle_, reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
                     sizeof remoteSockAddr_) == 0 ||
         ws::WSAGetLastError() == WSAEWOULDBLOCK) {
-        SetState(wsConnecting);
+        std::ignore = SetState(wsConnecting);
         return;
     }
     lastError_ = ws::WSAGetLastError();
     ReportSocketError("Connect");
 }
 
-bool TCustomUSocket::ResolveForConnect() {
-    try {
-        if (!protoValid_) {
-            protoNumber_ = USocketResolveProto(proto_);
-            socketType_ = SocketTypeOfProtocol(protoNumber_);
-            protoValid_ = true;
-        }
-        if (!portValid_) {
-            portNumber_ = USocketResolvePort(port_, proto_) & 0xFFFF;
-            remoteSockAddr_.sin_port = ws::htons(static_cast<std::uint16_t>(portNumber_));
-            portValid_ = true;
-        }
-        if (!localPortValid_) {
-            localPortNumber_ = USocketResolvePort(localPort_, proto_) & 0xFFFF;
-            localPortValid_ = true;
-        }
-        if (!addrValid_) {
-            remoteSockAddr_.sin_addr.s_addr_ = USocketResolveHost(addr_);
-            addrValid_ = true;
-        }
-    } catch (const std::exception& e) {
-        ReportError(std::string("connect: ") + e.what());
-        return false;
-    }
-    return true;
-}
-
-bool TCustomUSocket::SetOption(int level, int name, int value, const char* funcName) {
-    if (ws::setsockopt(socketHandle_, level, name, reinterpret_cast<const char*>(&value),
-                       sizeof value) != SOCKET_ERROR)
-        return true;
-    ReportSocketError(funcName);
-    return false;
-}
-
 bool TCustomUSocket::ApplyStreamOptions() {
-    if (!SetOption(SOL_SOCKET_, SO_REUSEADDR_, OptionTrue, "setsockopt(SO_REUSEADDR)"))
-        return false;
-    if (componentOptions_.Contains(wsoTcpNoDelay) &&
-        !SetOption(IPPROTO_TCP_, TCP_NODELAY_, OptionTrue, "setsockopt(IPPROTO_TCP, TCP_NODELAY)"))
-        return false;
-    if (!ApplyLinger())
-        return false;
-    return SetOption(SOL_SOCKET_, SO_KEEPALIVE_, OptionTrue, "setsockopt(SO_KEEPALIVE)");
+    return SetOption(SOL_SOCKET_, SO_REUSEADDR_, OptionOn, "setsockopt(SO_REUSEADDR)") &&
+           (!componentOptions_.Contains(wsoTcpNoDelay) ||
+            SetOption(IPPROTO_TCP_, TCP_NODELAY_, OptionOn,
+                      "setsockopt(IPPROTO_TCP, TCP_NODELAY)")) &&
+           ApplyLinger() &&
+           SetOption(SOL_SOCKET_, SO_KEEPALIVE_, OptionOn, "setsockopt(SO_KEEPALIVE)");
 }
 
 bool TCustomUSocket::ApplyDatagramOptions() {
     if (multiCast_) {
-        if (multiCastIpTTL_ != 1) {
-            const int ttl = multiCastIpTTL_;
-            if (direct::setsockopt(socketHandle_, IPPROTO_IP_, IP_MULTICAST_TTL_,
-                                   reinterpret_cast<const char*>(&ttl),
-                                   sizeof ttl) == SOCKET_ERROR) {
-                ReportSocketError("setsockopt(IP_MULTICAST_TTL)");
-                return false;
-            }
-        }
+        const int ttl = multiCastIpTTL_;
+        if (ttl != 1 && !SetDirectOption(IPPROTO_IP_, IP_MULTICAST_TTL_, &ttl, sizeof ttl,
+                                         "setsockopt(IP_MULTICAST_TTL)"))
+            return false;
         if (localAddr_ != "0.0.0.0") {
             const InAddr local{USocketResolveHost(localAddr_)};
-            if (direct::setsockopt(socketHandle_, IPPROTO_IP_, IP_MULTICAST_IF_,
-                                   reinterpret_cast<const char*>(&local),
-                                   sizeof local) == SOCKET_ERROR) {
-                ReportSocketError("setsockopt(IP_MULTICAST_IF)");
+            if (!SetDirectOption(IPPROTO_IP_, IP_MULTICAST_IF_, &local, sizeof local,
+                                 "setsockopt(IP_MULTICAST_IF)"))
                 return false;
-            }
         }
     }
     if (remoteSockAddr_.sin_addr.s_addr_ == INADDR_NONE_)
@@ -174,11 +109,10 @@ bool TCustomUSocket::ApplyLinger() {
     Linger linger;
     linger.l_onoff = lingerOnOff_;
     linger.l_linger = static_cast<std::uint16_t>(lingerTimeout_ & 0xFFFF);
-    if (ws::setsockopt(socketHandle_, SOL_SOCKET_, SO_LINGER_,
-                       reinterpret_cast<const char*>(&linger), sizeof linger) != SOCKET_ERROR)
-        return true;
-    ReportSocketError("setsockopt(SO_LINGER)");
-    return false;
+    return Succeeded(ws::setsockopt(socketHandle_, SOL_SOCKET_, SO_LINGER_,
+                                    reinterpret_cast<const char*>(&linger),
+                                    sizeof linger) != SOCKET_ERROR,
+                     "setsockopt(SO_LINGER)");
 }
 
 bool TCustomUSocket::BindLocal() {

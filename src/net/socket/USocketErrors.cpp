@@ -3,6 +3,7 @@
 #include "net/base/DebugLog.h"
 #include "net/socket/USocket.h"
 
+#include <tuple>
 #include <utility>
 
 namespace corvex::net {
@@ -71,7 +72,7 @@ std::string SocketErrorDesc(int code) {
 void TCustomUSocket::ReportError(const std::string& msg) {
     if (!OnError)
         throw ESocketException(msg);
-    DoError();
+    std::ignore = Raise(OnError);
 }
 
 void TCustomUSocket::ReportSocketError(const std::string& funcName) {
@@ -79,31 +80,39 @@ void TCustomUSocket::ReportSocketError(const std::string& funcName) {
     const std::string text = "Error " + std::to_string(code) + " in function " + funcName + "\r\n" +
                              SocketErrorDesc(code);
     if (code == WSAECONNRESET || code == WSAENOTCONN) {
-        const auto alive = Watch();
         ReleaseHandleQuietly();
-        if (state_ != wsClosed) {
-            DoSessionClosed(static_cast<std::uint16_t>(code));
-            if (alive.expired())
-                throw ESocketException(text);
-        }
-        SetState(wsClosed);
-        if (alive.expired())
+        const bool alive =
+            (state_ == wsClosed || DoSessionClosed(static_cast<std::uint16_t>(code))) &&
+            SetState(wsClosed);
+        if (!alive)
             throw ESocketException(text);
     }
     lastError_ = code;
     ReportError(text);
 }
 
+bool TCustomUSocket::Succeeded(bool done, const std::string& funcName) {
+    if (!done)
+        ReportSocketError(funcName);
+    return done;
+}
+
+void TCustomUSocket::ReportInvalid(const std::string& funcName) {
+    ws::WSASetLastError(WSAEINVAL);
+    ReportSocketError(funcName);
+}
+
 void TCustomUSocket::HandleBgException(const std::exception& e) {
-    const auto alive = Watch();
     bool canClose = true;
     if (OnBgException) {
-        try {
-            OnBgException(*this, e, canClose);
-        } catch (...) {
-            DebugLogCurrentException("TCustomUSocket::HandleBgException, OnBgException");
-        }
-        if (alive.expired())
+        const bool alive = StaysAlive([&] {
+            try {
+                OnBgException(*this, e, canClose);
+            } catch (...) {
+                DebugLogCurrentException("TCustomUSocket::HandleBgException, OnBgException");
+            }
+        });
+        if (!alive)
             return;
     } else {
         // Nobody hears of it: the socket is aborted without a message.

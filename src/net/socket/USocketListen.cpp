@@ -1,119 +1,75 @@
-// The server side: Listen, Accept and Dup.
+// The server side: Listen and its steps, Accept and Dup.
 
 #include "net/socket/USocket.h"
+
+#include <tuple>
 
 namespace corvex::net {
 
 namespace {
+
 constexpr long ServerEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;
 constexpr long AdoptedEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;
 constexpr int ListenBacklog = 5;
+
+// A listening socket is a datagram socket for UDP and a stream socket for anything else.
+int ListeningSocketType(int protocol) {
+    return protocol == IPPROTO_UDP_ ? SOCK_DGRAM_ : SOCK_STREAM_;
+}
+
 } // namespace
 
 void TCustomUSocket::Listen() {
-    const auto refuse = [this](const char* funcName) {
-        ws::WSASetLastError(WSAEINVAL);
-        ReportSocketError(funcName);
-    };
-    if (socketHandle_ != INVALID_SOCKET && state_ != wsClosed) {
-        ReportError("Listen: Socket already in use");
+    if (InUse("Listen"))
+        return;
+    const char* const missing =
+        FirstMissing({{portSet_, "port"}, {protoSet_, "protocol"}, {addrSet_, "address"}});
+    if (missing != nullptr) {
+        ReportInvalid(std::string("listen: ") + missing + " not assigned");
         return;
     }
-    if (!portSet_)
-        return refuse("listen: port not assigned");
-    if (!protoSet_)
-        return refuse("listen: protocol not assigned");
-    if (!addrSet_)
-        return refuse("listen: address not assigned");
-
-    try {
-        if (!protoValid_) {
-            protoNumber_ = USocketResolveProto(proto_);
-            socketType_ = protoNumber_ == IPPROTO_UDP_ ? SOCK_DGRAM_ : SOCK_STREAM_;
-            protoValid_ = true;
-        }
-        if (!portValid_) {
-            portNumber_ = USocketResolvePort(port_, proto_) & 0xFFFF;
-            remoteSockAddr_.sin_port = ws::htons(static_cast<std::uint16_t>(portNumber_));
-            portValid_ = true;
-        }
-        if (!addrValid_) {
-            remoteSockAddr_.sin_addr.s_addr_ = USocketResolveHost(addr_);
-            addrValid_ = true;
-        }
-    } catch (const std::exception& e) {
-        ReportError(std::string("listen: ") + e.what());
+    if (!Resolved("listen: ", [this] {
+            ResolveProto(ListeningSocketType);
+            ResolvePort();
+            ResolveAddr();
+        }))
         return;
-    }
-
-    ClearSendQueue();
-    socketHandle_ = ws::socket(AF_INET_, socketType_, protoNumber_);
-    if (socketHandle_ == INVALID_SOCKET) {
-        ReportSocketError("socket");
-        return;
-    }
     const bool datagram = socketType_ == SOCK_DGRAM_;
-    // Before the state leaves wsClosed the handle goes before the report, so a raising
-    // report leaves nothing open.
-    const auto fail = [this](const char* funcName) {
-        const int code = ws::WSAGetLastError();
-        ReleaseHandleQuietly();
-        ws::WSASetLastError(code);
-        ReportSocketError(funcName);
-    };
-    const int reuse = -1;
-    if (datagram && reuseAddr_ &&
-        ws::setsockopt(socketHandle_, SOL_SOCKET_, SO_REUSEADDR_,
-                       reinterpret_cast<const char*>(&reuse), sizeof reuse) == SOCKET_ERROR)
-        return fail("setsockopt(SO_REUSEADDR)");
+    if (OpenHandle("socket") && BindForListening(datagram) && SetState(wsBound) &&
+        StartListening(datagram))
+        std::ignore = SelectEvents(ServerEvents, "WSAASyncSelect");
+}
+
+// Binds to Addr:Port. The state is still wsClosed, so a failure releases the handle.
+bool TCustomUSocket::BindForListening(bool datagram) {
+    if (datagram && reuseAddr_ && !OptionSet(SOL_SOCKET_, SO_REUSEADDR_, OptionOn))
+        return ReleaseAndReport("setsockopt(SO_REUSEADDR)");
     if (ws::bind(socketHandle_, reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
                  sizeof remoteSockAddr_) == SOCKET_ERROR)
-        return fail("Bind");
+        return ReleaseAndReport("Bind");
+    return true;
+}
 
-    const auto alive = Watch();
-    SetState(wsBound);
-    if (alive.expired())
-        return;
-    if (datagram && multiCast_) {
-        IpMreq membership;
-        membership.imr_multiaddr.s_addr_ = direct::inet_addr(multiCastAddrStr_.c_str());
-        membership.imr_interface.s_addr_ = USocketResolveHost(addr_);
-        if (direct::setsockopt(socketHandle_, IPPROTO_IP_, IP_ADD_MEMBERSHIP_,
-                               reinterpret_cast<const char*>(&membership),
-                               sizeof membership) == SOCKET_ERROR) {
-            ReportSocketError("setsockopt(IP MULTICAST)");
-            return;
-        }
-    }
-    if (datagram) {
-        SetState(wsListening);
-        if (alive.expired())
-            return;
-        SetState(wsConnected);
-        if (alive.expired())
-            return;
-        DoSessionConnected(0);
-        if (alive.expired())
-            return;
-    } else {
-        if (ws::listen(socketHandle_, ListenBacklog) == SOCKET_ERROR) {
-            ReportSocketError("Listen");
-            return;
-        }
-        SetState(wsListening);
-        if (alive.expired())
-            return;
-    }
-    eventMask_ = ServerEvents;
-    if (ws::WSAAsyncSelect(socketHandle_, NotifyWindow(), MsgSocketEvent, eventMask_) ==
-        SOCKET_ERROR)
-        ReportSocketError("WSAASyncSelect");
+// A datagram socket is connected at once; a stream socket waits for connections.
+bool TCustomUSocket::StartListening(bool datagram) {
+    if (datagram)
+        return (!multiCast_ || JoinMulticastGroup()) && SetState(wsListening) &&
+               SetState(wsConnected) && DoSessionConnected(0);
+    return Succeeded(ws::listen(socketHandle_, ListenBacklog) != SOCKET_ERROR, "Listen") &&
+           SetState(wsListening);
+}
+
+bool TCustomUSocket::JoinMulticastGroup() {
+    IpMreq membership;
+    membership.imr_multiaddr.s_addr_ = direct::inet_addr(multiCastAddrStr_.c_str());
+    membership.imr_interface.s_addr_ = USocketResolveHost(addr_);
+    return SetDirectOption(IPPROTO_IP_, IP_ADD_MEMBERSHIP_, &membership, sizeof membership,
+                           "setsockopt(IP MULTICAST)");
 }
 
 TSocket TCustomUSocket::Accept() {
     if (state_ != wsListening) {
-        ws::WSASetLastError(WSAEINVAL);
-        ReportSocketError("not a listening socket");
+        ReportInvalid("not a listening socket");
         return INVALID_SOCKET;
     }
     int length = sizeof remoteSockAddr_;
@@ -126,31 +82,18 @@ TSocket TCustomUSocket::Accept() {
 
 void TCustomUSocket::Dup(TSocket newHandle) {
     if (newHandle == 0 || newHandle == INVALID_SOCKET) {
-        ws::WSASetLastError(WSAEINVAL);
-        ReportSocketError("Dup");
+        ReportInvalid("Dup");
         return;
     }
-    const auto alive = Watch();
     if (state_ != wsClosed) {
         const int closed = ws::closesocket(socketHandle_);
         socketHandle_ = INVALID_SOCKET;
-        if (closed == SOCKET_ERROR) {
-            ReportSocketError("Dup (closesocket)");
-            return;
-        }
-        SetState(wsClosed);
-        if (alive.expired())
+        if (!Succeeded(closed != SOCKET_ERROR, "Dup (closesocket)") || !SetState(wsClosed))
             return;
     }
     socketHandle_ = newHandle;
-    ApplyLinger();
-    eventMask_ = AdoptedEvents;
-    if (ws::WSAAsyncSelect(socketHandle_, NotifyWindow(), MsgSocketEvent, eventMask_) ==
-        SOCKET_ERROR) {
-        ReportSocketError("WSAAsyncSelect");
-        return;
-    }
-    SetState(wsConnected);
+    if (StaysAlive([this] { ApplyLinger(); }) && SelectEvents(AdoptedEvents, "WSAAsyncSelect"))
+        std::ignore = SetState(wsConnected);
 }
 
 } // namespace corvex::net

@@ -4,6 +4,7 @@
 #include "net/socket/USocket.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace corvex::net {
 
@@ -71,8 +72,7 @@ private:
 
 void TCustomUSocket::DnsLookup(const std::string& hostName) {
     if (hostName.empty()) {
-        ReportError("DNS lookup: invalid host name.");
-        DoDnsLookupDone(WSAEINVAL);
+        RefuseLookup("DNS lookup: invalid host name.");
         return;
     }
     ForgetLookup();
@@ -84,7 +84,7 @@ void TCustomUSocket::DnsLookup(const std::string& hostName) {
         if (address != INADDR_NONE_) {
             dnsResult_ = DottedText(address);
             dnsResultList_.push_back(dnsResult_);
-            DoDnsLookupDone(0);
+            std::ignore = Raise(OnDnsLookupDone, 0);
             return;
         }
     }
@@ -106,8 +106,7 @@ void TCustomUSocket::DnsLookup(const std::string& hostName) {
 
 void TCustomUSocket::ReverseDnsLookup(const std::string& hostAddr) {
     if (hostAddr.empty() || hostAddr.size() > MaxReverseLength) {
-        ReportError("ReverseDnsLookup: Invalid host name.");
-        DoDnsLookupDone(WSAEINVAL);
+        RefuseLookup("ReverseDnsLookup: Invalid host name.");
         return;
     }
     ForgetLookup();
@@ -121,6 +120,12 @@ void TCustomUSocket::ReverseDnsLookup(const std::string& hostAddr) {
     if (lookupRequest_ == 0)
         ReportError(hostAddr + ": can't start DNS lookup, error #" +
                     std::to_string(ws::WSAGetLastError()));
+}
+
+// A lookup refused before it starts ends at once.
+void TCustomUSocket::RefuseLookup(const std::string& msg) {
+    if (StaysAlive([&] { ReportError(msg); }))
+        std::ignore = Raise(OnDnsLookupDone, WSAEINVAL);
 }
 
 // Drops the outstanding lookup without an event.
@@ -141,7 +146,7 @@ void TCustomUSocket::CancelDnsLookup() {
         return;
     }
     if (!destroying_)
-        DoDnsLookupDone(WSAEINTR);
+        std::ignore = Raise(OnDnsLookupDone, WSAEINTR);
 }
 
 void TCustomUSocket::HandleLookupByName(const Message& msg) {
@@ -160,7 +165,7 @@ void TCustomUSocket::HandleLookupByName(const Message& msg) {
         if (!dnsResultList_.empty())
             dnsResult_ = dnsResultList_.front();
     }
-    DoDnsLookupDone(error);
+    std::ignore = Raise(OnDnsLookupDone, error);
 }
 
 void TCustomUSocket::HandleLookupByAddr(const Message& msg) {
@@ -172,7 +177,7 @@ void TCustomUSocket::HandleLookupByAddr(const Message& msg) {
         dnsResult_ = HostRecord(lookupBuffer_).Name();
         dnsResultList_ = {dnsResult_};
     }
-    DoDnsLookupDone(error);
+    std::ignore = Raise(OnDnsLookupDone, error);
 }
 
 } // namespace corvex::net

@@ -10,31 +10,41 @@ constexpr int DiscardChunk = 1024;
 constexpr int ReceiveStrDefault = 255;
 } // namespace
 
-void TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options,
+bool TCustomUSocket::ReceiveLoop(std::uint16_t error, TUSocketOptions options,
                                  std::uint32_t limit) {
-    const auto alive = Watch();
     const TSocket socket = socketHandle_;
     const std::uint32_t takenBefore = bytesTaken_;
-    // Whatever a handler throws here ends the loop and goes no further.
-    try {
-        for (;;) {
-            lastError_ = 0;
-            if (!DoDataAvailable(error) && !alive.expired())
-                DiscardPending();
-            if (alive.expired() || options.Contains(wsoNoReceiveLoop) || lastError_ != 0 ||
-                socketHandle_ != socket)
-                return;
-            std::uint32_t pending = 0;
-            if (ws::ioctlsocket(socketHandle_, FIONREAD_, &pending) == SOCKET_ERROR) {
-                lastError_ = ws::WSAGetLastError();
-                return;
+    const auto anotherPass = [&] {
+        return !options.Contains(wsoNoReceiveLoop) && lastError_ == 0 && socketHandle_ == socket &&
+               MoreWaiting(takenBefore, limit);
+    };
+    return StaysAlive([&] {
+        // Whatever a handler throws here ends the loop and goes no further.
+        try {
+            while (OfferData(error) && anotherPass()) {
+                // Each pass is the condition: a notification, then whether another follows.
             }
-            if (pending == 0 || bytesTaken_ - takenBefore >= limit)
-                return;
+        } catch (...) {
+            DebugLogCurrentException("TCustomUSocket::ReceiveLoop");
         }
-    } catch (...) {
-        DebugLogCurrentException("TCustomUSocket::ReceiveLoop");
+    });
+}
+
+bool TCustomUSocket::OfferData(std::uint16_t error) {
+    lastError_ = 0;
+    const TDataOffer offer = DoDataAvailable(error);
+    if (offer == TDataOffer::Unheard)
+        DiscardPending();
+    return offer != TDataOffer::Gone;
+}
+
+bool TCustomUSocket::MoreWaiting(std::uint32_t takenBefore, std::uint32_t limit) {
+    std::uint32_t pending = 0;
+    if (ws::ioctlsocket(socketHandle_, FIONREAD_, &pending) == SOCKET_ERROR) {
+        lastError_ = ws::WSAGetLastError();
+        return false;
     }
+    return pending != 0 && bytesTaken_ - takenBefore < limit;
 }
 
 void TCustomUSocket::DiscardPending() {

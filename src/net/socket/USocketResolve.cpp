@@ -1,4 +1,5 @@
-// The address, port and protocol texts: their setters and their synchronous resolution.
+// The address, port and protocol texts: their setters, their synchronous resolution and the
+// resolution steps of the ways a socket opens.
 
 #include "net/socket/USocket.h"
 
@@ -120,6 +121,47 @@ int USocketResolveProto(const std::string& proto) {
         throw ESocketException("USocketResolveProto: Cannot convert protocol '" + proto +
                                "', Error #" + std::to_string(ws::WSAGetLastError()));
     return entry->p_proto;
+}
+
+int TCustomUSocket::PortNumber(const std::string& port) const {
+    return USocketResolvePort(port, proto_) & 0xFFFF;
+}
+
+SockAddrIn TCustomUSocket::Endpoint(const std::string& host, const std::string& port) const {
+    SockAddrIn endpoint;
+    endpoint.sin_port = ws::htons(static_cast<std::uint16_t>(PortNumber(port)));
+    endpoint.sin_addr.s_addr_ = USocketResolveHost(host);
+    return endpoint;
+}
+
+void TCustomUSocket::ResolveProto(int (*socketTypeOf)(int protocol)) {
+    if (protoValid_)
+        return;
+    protoNumber_ = USocketResolveProto(proto_);
+    socketType_ = socketTypeOf(protoNumber_);
+    protoValid_ = true;
+}
+
+void TCustomUSocket::ResolvePort() {
+    if (portValid_)
+        return;
+    portNumber_ = PortNumber(port_);
+    remoteSockAddr_.sin_port = ws::htons(static_cast<std::uint16_t>(portNumber_));
+    portValid_ = true;
+}
+
+void TCustomUSocket::ResolveLocalPort() {
+    if (localPortValid_)
+        return;
+    localPortNumber_ = PortNumber(localPort_);
+    localPortValid_ = true;
+}
+
+void TCustomUSocket::ResolveAddr() {
+    if (addrValid_)
+        return;
+    remoteSockAddr_.sin_addr.s_addr_ = USocketResolveHost(addr_);
+    addrValid_ = true;
 }
 
 void TCustomUSocket::SetAddr(const std::string& value) {

@@ -3,6 +3,7 @@
 #include "net/socket/USocket.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace corvex::net {
 
@@ -16,10 +17,8 @@ int TCustomUSocket::Send(const void* data, int len) {
     const int result = len > 0 ? len : 0;
     QueueData(data, len);
 
-    const auto alive = Watch();
-    TryToSend();
     // Everything went out at once: OnDataSent follows from the loop, never from inside Send.
-    if (!alive.expired() && queueDrained_ && socketHandle_ != INVALID_SOCKET)
+    if (TryToSend() && queueDrained_ && socketHandle_ != INVALID_SOCKET)
         PostToSelf(MsgSocketEvent, static_cast<std::uintptr_t>(socketHandle_), FD_WRITE);
     return result;
 }
@@ -45,15 +44,14 @@ void TCustomUSocket::ClearSendQueue() {
     sendQueue_.clear();
 }
 
-void TCustomUSocket::TryToSend() {
-    const auto alive = Watch();
+bool TCustomUSocket::TryToSend() {
     for (;;) {
         if (socketHandle_ == INVALID_SOCKET)
-            return;
+            return true;
         // A queue without blocks holds nothing unsent either.
         if (sendQueue_.empty()) {
             queueDrained_ = true;
-            return;
+            return true;
         }
         TBuffer& block = *sendQueue_.front();
         int len = 0;
@@ -61,44 +59,38 @@ void TCustomUSocket::TryToSend() {
         if (len <= 0) {
             if (sendQueue_.size() == 1) {
                 queueDrained_ = true;
-                return;
+                return true;
             }
             sendQueue_.pop_front();
             continue;
         }
         const int sent = TransmitRaw(data, len);
         if (sent == 0)
-            return;
-        if (sent < 0) {
-            HandleSendFailure(ws::WSAGetLastError());
-            return;
-        }
+            return true;
+        if (sent < 0)
+            return HandleSendFailure(ws::WSAGetLastError());
         // Taken out before OnSendData runs, so a Send from the handler never repeats bytes.
         block.Remove(sent);
-        DoSendData(sent);
-        if (alive.expired() || sent < len)
-            return;
+        if (!Raise(OnSendData, sent))
+            return false;
+        if (sent < len)
+            return true;
     }
 }
 
-void TCustomUSocket::HandleSendFailure(int code) {
+bool TCustomUSocket::HandleSendFailure(int code) {
     switch (code) {
     case WSAEINVAL:
     case WSAENOTSOCK:
     case WSAECONNABORTED:
     case WSAECONNRESET:
-    case WSAENOTCONN: {
-        const auto alive = Watch();
+    case WSAENOTCONN:
         closedReported_ = true;
-        Close();
-        if (!alive.expired())
-            DoSessionClosed(static_cast<std::uint16_t>(code));
-        return;
-    }
+        return StaysAlive([this] { Close(); }) && DoSessionClosed(static_cast<std::uint16_t>(code));
     case WSAEWOULDBLOCK:
-        return;
+        return true;
     default:
-        ReportSocketError("TryToSend failed");
+        return StaysAlive([this] { ReportSocketError("TryToSend failed"); });
     }
 }
 
@@ -112,14 +104,8 @@ int TCustomUSocket::TransmitRaw(const void* data, int len) {
 }
 
 void TCustomUSocket::Flush() {
-    const auto alive = Watch();
-    while (socketHandle_ != INVALID_SOCKET && !queueDrained_) {
-        TryToSend();
-        if (alive.expired())
-            return;
-        PumpOnce(true);
-        if (alive.expired())
-            return;
+    while (socketHandle_ != INVALID_SOCKET && !queueDrained_ && TryToSend() && PumpOnce(true)) {
+        // Each round is the condition: send what goes, then let the loop run.
     }
 }
 
@@ -128,7 +114,7 @@ int TCustomUSocket::SendTo(const SockAddrIn& dest, int destLen, const void* data
                                 reinterpret_cast<const SockAddr*>(&dest),
                                 std::min(destLen, static_cast<int>(sizeof dest)));
     if (sent > 0)
-        DoSendData(sent);
+        std::ignore = Raise(OnSendData, sent);
     return sent;
 }
 

@@ -94,21 +94,15 @@ void TCustomSocksUSocket::Connect() {
     }
     // The connection goes to the proxy; Port names the destination. The proxy's endpoint is
     // resolved at every attempt: what an earlier attempt resolved may be Addr:Port.
-    SockAddrIn proxy = remoteSockAddr_;
-    try {
-        const int proxyPort = USocketResolvePort(socksPort_, proto_) & 0xFFFF;
-        proxy.sin_port = ws::htons(static_cast<std::uint16_t>(proxyPort));
-        proxy.sin_addr.s_addr_ = USocketResolveHost(socksServer_);
-        portNumber_ = USocketResolvePort(port_, proto_) & 0xFFFF;
-    } catch (const std::exception& e) {
-        ReportError(std::string("connect: ") + e.what());
+    SockAddrIn proxy;
+    if (!Resolved("connect: ", [&] {
+            proxy = Endpoint(socksServer_, socksPort_);
+            portNumber_ = PortNumber(port_);
+        }))
         return;
-    }
     remoteSockAddr_ = proxy;
     portValid_ = addrValid_ = true;
-    const auto alive = Watch();
-    TCustomUSocket::Connect();
-    if (alive.expired())
+    if (!StaysAlive([this] { TCustomUSocket::Connect(); }))
         return;
     // The endpoint held is the proxy's, not Addr:Port's: a later attempt resolves again.
     portValid_ = addrValid_ = false;
@@ -142,29 +136,11 @@ int TCustomSocksUSocket::TakeLeftover(void* buffer, int size) {
     return count;
 }
 
-void TCustomSocksUSocket::DoSessionClosed(std::uint16_t error) {
-    if (SocksNegotiating() && socksState_ == socksStateAuth) {
-        const auto alive = Watch();
-        DoSocksAuthState(socksAuthFailure);
-        if (alive.expired())
-            return;
-    }
-    TCustomUSocket::DoSessionClosed(error);
-}
-
-void TCustomSocksUSocket::DoSocksConnected(std::uint16_t error) {
-    if (OnSocksConnected)
-        OnSocksConnected(*this, error);
-}
-
-void TCustomSocksUSocket::DoSocksError(int error, const std::string& msg) {
-    if (OnSocksError)
-        OnSocksError(*this, error, msg);
-}
-
-void TCustomSocksUSocket::DoSocksAuthState(TSocksAuthState state) {
-    if (OnSocksAuthState)
-        OnSocksAuthState(*this, state);
+bool TCustomSocksUSocket::DoSessionClosed(std::uint16_t error) {
+    if (SocksNegotiating() && socksState_ == socksStateAuth &&
+        !Raise(OnSocksAuthState, socksAuthFailure))
+        return false;
+    return TCustomUSocket::DoSessionClosed(error);
 }
 
 } // namespace corvex::net

@@ -65,7 +65,7 @@ public:
 protected:
     void ResetDefaults() override;
     // Without a proxy both hand straight on to the core, inline in the layers above.
-    bool DoDataAvailable(std::uint16_t error) override {
+    TDataOffer DoDataAvailable(std::uint16_t error) override {
         if (!SocksNegotiating())
             return TCustomUSocket::DoDataAvailable(error);
         return HandleReply(error);
@@ -75,12 +75,8 @@ protected:
             return TCustomUSocket::RecvRaw(buffer, size, flags);
         return TakeLeftover(buffer, size);
     }
-    void DoSessionConnected(std::uint16_t error) override;
-    void DoSessionClosed(std::uint16_t error) override;
-
-    virtual void DoSocksConnected(std::uint16_t error);
-    virtual void DoSocksError(int error, const std::string& msg);
-    virtual void DoSocksAuthState(TSocksAuthState state);
+    bool DoSessionConnected(std::uint16_t error) override;
+    bool DoSessionClosed(std::uint16_t error) override;
 
     // Whether a negotiation with the proxy is under way.
     bool SocksNegotiating() const { return socksServerAssigned_ && socksState_ != socksStateIdle; }
@@ -102,25 +98,27 @@ private:
     // Out of line, so that without a proxy a data notification or a read is a test and a
     // call of the core. The proxy's reply during the negotiation, in place of a data
     // notification.
-    [[gnu::noinline]] bool HandleReply(std::uint16_t error);
+    [[gnu::noinline]] TDataOffer HandleReply(std::uint16_t error);
     // Hands out application data that came with the proxy's last reply.
     [[gnu::noinline]] int TakeLeftover(void* buffer, int size);
 
-    // Negotiation steps, one per reply awaited.
-    void StartNegotiation();
-    void HandleMethodReply();
-    void HandleAuthReply();
-    bool HandleSocks4Reply();
-    bool HandleSocks5Reply();
+    // Negotiation steps, one per reply awaited; each false when a handler destroyed the
+    // socket.
+    bool StartNegotiation();
+    bool HandleMethodReply();
+    bool HandleAuthReply();
+    TDataOffer HandleSocks4Reply();
+    TDataOffer HandleSocks5Reply();
     // Reads more of the reply, up to limit bytes in all; false when the read failed.
     bool GatherReply(int limit);
-    void SendSocksRequest();
-    void SendSocksAuth();
-    void SendToProxy(const std::vector<std::uint8_t>& message);
-    void SocksFail(int error, const std::string& msg);
+    bool SendSocksRequest();
+    bool SendSocksAuth();
+    bool SendToProxy(const std::vector<std::uint8_t>& message);
+    // Ends the negotiation with OnSocksError, OnSessionConnected and a close.
+    bool SocksFail(int error, const std::string& msg);
     // The destination is connected; the bytes gathered beyond the reply's replyLength are
     // application data. Gives the result of the data notification that follows.
-    bool SocksSucceeded(int replyLength);
+    TDataOffer SocksSucceeded(int replyLength);
 
     std::string socksServer_;
     std::string socksPort_;

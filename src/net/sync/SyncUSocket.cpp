@@ -9,7 +9,6 @@ int TCustomSyncUSocket::WaitForFlag(bool& doneFlag) {
     const bool limited = syncTimeout_ > 0;
     syncTimeStop_ = Clock::now() + std::chrono::milliseconds(syncTimeout_);
     EventLoop& loop = EventLoop::Current();
-    const auto alive = Watch();
     for (;;) {
         if (doneFlag)
             return 0;
@@ -17,8 +16,7 @@ int TCustomSyncUSocket::WaitForFlag(bool& doneFlag) {
             return SyncWaitGivenUp;
         if (loop.QuitRequested() || QuitSeen())
             return SyncWaitGivenUp;
-        PumpMessages();
-        if (alive.expired())
+        if (!StaysAlive([this] { PumpMessages(); }))
             return doneFlag ? 0 : SyncWaitGivenUp;
         // The rest of the time slice goes to other threads; the wait itself keeps polling.
         std::this_thread::yield();
