@@ -138,21 +138,11 @@ bool TCorvexVNCViewer::SocketConnected() const {
     return socket_->State() == net::wsConnected;
 }
 
-bool TCorvexVNCViewer::SendBytes(const void* data, int size) {
+bool TCorvexVNCViewer::SendBytes(std::span<const std::uint8_t> message) {
     // A failed send ends the session inside the socket; the reason is worth a line.
     return StaysOpen([&] {
         try {
-            socket_->Send(data, size);
-        } catch (const net::ESocketException& e) {
-            std::ignore = DoStatus(e.what());
-        }
-    });
-}
-
-bool TCorvexVNCViewer::SendStr(const std::string& text) {
-    return StaysOpen([&] {
-        try {
-            socket_->SendStr(text);
+            socket_->Send(message.data(), static_cast<int>(message.size()));
         } catch (const net::ESocketException& e) {
             std::ignore = DoStatus(e.what());
         }

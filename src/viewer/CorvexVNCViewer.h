@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/ClientMessageWriter.h"
 #include "viewer/MessageReader.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -127,11 +129,12 @@ public:
     // Operations.
     void Connect();
     void Disconnect();
-    // One FramebufferUpdateRequest for the whole frame (incremental after the first).
-    void RequestUpdate();
+    // One FramebufferUpdateRequest for the whole frame (incremental after the first). Both
+    // requests return whether the session is still open.
+    bool RequestUpdate();
     // One non-incremental request for the whole frame: the user asked for a refresh, or the
     // pixel format changed and every pixel must come again in the new one.
-    void RequestFullUpdate();
+    bool RequestFullUpdate();
     bool SessionRunning() const { return sessionState_ == vsRunning; }
     // How the last session ended, as OnConnectClose finds it: true when the socket reported
     // the connection closed without this control having closed it (the server ended it or
@@ -149,21 +152,22 @@ public:
     void SetScrollX(int v) { display_.SetScrollX(v); }
     void SetScrollY(int v) { display_.SetScrollY(v); }
 
-    // Input forwarding (defined in CorvexVNCViewerInput.cpp).
-    void KeyDown(int virtualKey);
-    void KeyUp(int virtualKey);
-    void SendKeySym(std::uint32_t keysym, bool down);
+    // Input forwarding (defined in CorvexVNCViewerInput.cpp); each returns whether the
+    // session is still open.
+    bool KeyDown(int virtualKey);
+    bool KeyUp(int virtualKey);
+    bool SendKeySym(std::uint32_t keysym, bool down);
     // flags: left 0x1, right 0x2, shift 0x4, ctrl 0x8, middle 0x10; x, y in control
     // coordinates.
-    void MouseEvent(int flags, int x, int y);
+    bool MouseEvent(int flags, int x, int y);
     // Wheel turns in steps of 120 (positive: up, or left for the horizontal wheel), sent as
     // clicks of RFB buttons 4 and 5 (6 and 7 horizontally) with the buttons held.
-    void MouseWheel(int delta, int flags, int x, int y);
-    void MouseHorizontalWheel(int delta, int flags, int x, int y);
-    void SendPointer(int flags, int x, int y);
-    void CheckLocalClipboard();
+    bool MouseWheel(int delta, int flags, int x, int y);
+    bool MouseHorizontalWheel(int delta, int flags, int x, int y);
+    bool SendPointer(int flags, int x, int y);
+    bool CheckLocalClipboard();
     // Sends the releases of every key still held (the view lost the keyboard focus).
-    void ReleaseHeldKeys();
+    bool ReleaseHeldKeys();
 
     // Owned objects.
     net::TUSocket& Socket() { return *socket_; }
@@ -190,16 +194,8 @@ public:
     // FramebufferUpdate messages completed since the control was created.
     std::uint64_t UpdatesCompleted() const { return reader_.UpdatesCompleted(); }
 
-    // Client messages; each returns whether the session is still open.
-    bool SendPixelFormat8Bit();
-    bool SendPixelFormatAuto();
-    bool SendEncodings(TVNCCodec codec);
     // True while the socket is connected (the gate of every client message).
     bool SocketConnected() const;
-    // Queue bytes on the socket as they are (no gate). A failed send ends the session with a
-    // status line; both return whether the session is still open.
-    bool SendBytes(const void* data, int size);
-    bool SendStr(const std::string& text);
 
     // Raises OnStatus; returns whether the session is still open.
     [[nodiscard]] bool DoStatus(const std::string& text);
@@ -218,8 +214,17 @@ private:
     static constexpr int WheelStep = 120;
     static constexpr int WheelUpButton = 4;
     static constexpr int WheelLeftButton = 6;
-    void SendPointerMask(std::uint8_t mask, int x, int y);
-    void SendWheelSteps(int& pending, int delta, int towardsButton, int flags, int x, int y);
+    [[nodiscard]] bool SendPointerMask(std::uint8_t mask, int x, int y);
+    [[nodiscard]] bool SendWheelSteps(int& pending, int delta, int towardsButton, int flags, int x,
+                                      int y);
+
+    // Client messages the control decides on; each returns whether the session is still open.
+    [[nodiscard]] bool SendPixelFormat8Bit();
+    [[nodiscard]] bool SendPixelFormatAuto();
+    [[nodiscard]] bool SendEncodings(TVNCCodec codec);
+    // Queues a message on the socket as it is (no gate). A failed send ends the session with a
+    // status line; returns whether the session is still open.
+    [[nodiscard]] bool SendBytes(std::span<const std::uint8_t> message);
 
     // The reception loop over what is buffered: the handshake steps, then the reader. Each
     // handshake step returns false to leave the loop.
@@ -264,13 +269,13 @@ private:
     bool RefuseFrameSize(int width, int height);
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
-    bool SendClientInit();
     void SetActiveFormat(const viewer::PixelFormat& format);
     static bool Decodable(const viewer::PixelFormat& format);
 
     ViewerHost& host_;
     ViewDisplay display_;
     std::unique_ptr<net::TUSocket> socket_;
+    ClientMessageWriter messages_{[this](std::span<const std::uint8_t> m) { return SendBytes(m); }};
     std::unique_ptr<UpdateTimer> updateTimer_;
     std::unique_ptr<FrameBitmap> frameBitmap_;
     ReceiveBuffer recvBuffer_;

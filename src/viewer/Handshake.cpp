@@ -19,10 +19,6 @@ constexpr int SecurityTypeSize = 4;
 constexpr int SecurityResultSize = 4;
 constexpr int ServerInitSize = 24;
 
-// Our answer to any offered version: 3.3, ending in a zero byte instead of a line feed.
-constexpr std::array<char, ProtocolVersionSize> VersionReply = {'R', 'F', 'B', ' ', '0', '0',
-                                                                '3', '.', '0', '0', '3', 0};
-
 enum SecurityType : std::uint8_t { secConnectionFailed = 0, secNone = 1, secVncAuth = 2 };
 
 std::string Hex(std::uint32_t value) {
@@ -57,7 +53,7 @@ bool TCorvexVNCViewer::ReadProtocolVersion() {
     if (!recvBuffer_.ReadBytes(version.data(), version.size()))
         return false;
     if (!DoStatus("Server Support Version:" + std::string(version.begin(), version.end())) ||
-        !SendBytes(VersionReply.data(), VersionReply.size()))
+        !messages_.ProtocolVersion())
         return false;
     sessionState_ = vsSecurity;
     return true;
@@ -73,7 +69,7 @@ bool TCorvexVNCViewer::ReadSecurityType() {
     case secConnectionFailed:
         return Abandon("Connection Fail!");
     case secNone:
-        if (!DoStatus("no authentication is needed") || !SendClientInit())
+        if (!DoStatus("no authentication is needed") || !messages_.ClientInit(shareDesktop_))
             return false;
         sessionState_ = vsServerInit;
         return true;
@@ -95,8 +91,7 @@ bool TCorvexVNCViewer::ReadChallenge() {
         return false;
     if (!DoStatus("Send Password!"))
         return false;
-    const VncChallenge response = EncryptChallenge(password_, challenge);
-    if (!SendBytes(response.data(), static_cast<int>(response.size())))
+    if (!messages_.VncAuthResponse(EncryptChallenge(password_, challenge)))
         return false;
     sessionState_ = vsSecurityResult;
     return true;
@@ -114,16 +109,11 @@ bool TCorvexVNCViewer::ReadSecurityResult() {
             CloseSocket();
         return false;
     }
-    if (!DoStatus("Logon Success!") || !SendClientInit())
+    if (!DoStatus("Logon Success!") || !messages_.ClientInit(shareDesktop_))
         return false;
     sessionState_ = vsServerInit;
     updateRequestCount_ = 0;
     return true;
-}
-
-bool TCorvexVNCViewer::SendClientInit() {
-    const std::uint8_t shared = shareDesktop_ ? 1 : 0;
-    return SendBytes(&shared, 1);
 }
 
 bool TCorvexVNCViewer::ReadServerInit() {

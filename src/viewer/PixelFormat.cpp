@@ -1,6 +1,7 @@
 #include "viewer/PixelFormat.h"
 
 #include "viewer/WireCursor.h"
+#include "viewer/WireWriter.h"
 
 namespace corvex::viewer {
 
@@ -19,24 +20,23 @@ PixelFormat PixelFormat::FromWire(WireCursor& fields) {
     return f;
 }
 
+void PixelFormat::ToWire(WireWriter& fields, const Padding& padding) const {
+    fields.U8(bitsPerPixel);
+    fields.U8(depth);
+    fields.U8(bigEndian);
+    fields.U8(trueColour);
+    fields.U16(redMax);
+    fields.U16(greenMax);
+    fields.U16(blueMax);
+    fields.U8(redShift);
+    fields.U8(greenShift);
+    fields.U8(blueShift);
+    fields.Bytes(padding.data(), padding.size());
+}
+
 void PixelFormat::ToWire(std::uint8_t* bytes, const Padding& padding) const {
-    const auto put16 = [](std::uint8_t* p, std::uint16_t v) {
-        p[0] = static_cast<std::uint8_t>(v >> 8);
-        p[1] = static_cast<std::uint8_t>(v);
-    };
-    bytes[0] = bitsPerPixel;
-    bytes[1] = depth;
-    bytes[2] = bigEndian;
-    bytes[3] = trueColour;
-    put16(bytes + 4, redMax);
-    put16(bytes + 6, greenMax);
-    put16(bytes + 8, blueMax);
-    bytes[10] = redShift;
-    bytes[11] = greenShift;
-    bytes[12] = blueShift;
-    bytes[13] = padding[0];
-    bytes[14] = padding[1];
-    bytes[15] = padding[2];
+    WireWriter fields(bytes, WireSize);
+    ToWire(fields, padding);
 }
 
 PixelFormat PixelFormat::EightBit() {

@@ -6,6 +6,7 @@
 namespace corvex::viewer {
 
 class WireCursor;
+class WireWriter;
 
 // The 16-byte RFB pixel format record. The three maxima are held in host order.
 struct PixelFormat {
@@ -28,7 +29,9 @@ struct PixelFormat {
     // Reads the record's fields from its wire layout (maxima big-endian); the three padding
     // bytes after them are left to the caller.
     static PixelFormat FromWire(WireCursor& fields);
-    // Writes the record in its wire layout, with the given padding bytes.
+    // Writes the record in its wire layout, with the given padding bytes: in place in a
+    // message, or into the WireSize bytes at `bytes`.
+    void ToWire(WireWriter& fields, const Padding& padding = {}) const;
     void ToWire(std::uint8_t* bytes, const Padding& padding = {}) const;
     // 8 bits per pixel, true colour, red 3 bits at 0, green 3 bits at 3, blue 2 bits at 6.
     static PixelFormat EightBit();

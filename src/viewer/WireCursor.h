@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/WireBounds.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,9 +25,9 @@ inline std::uint32_t ReadU32(const std::uint8_t* p) {
 // Reads the fields of a message in wire order from bytes already known to be complete. A
 // read past the end yields zeros and marks the cursor overrun instead of touching memory
 // outside the bytes.
-class WireCursor {
+class WireCursor : public WireBounds<const std::uint8_t> {
 public:
-    WireCursor(const std::uint8_t* data, std::size_t size) : pos_(data), end_(data + size) {}
+    WireCursor(const std::uint8_t* data, std::size_t size) : WireBounds(data, size) {}
 
     std::uint8_t U8() { return Has(1) ? *Advance(1) : 0; }
     std::uint16_t U16() { return Has(2) ? ReadU16(Advance(2)) : 0; }
@@ -36,27 +38,6 @@ public:
     }
     // The next n bytes in place, or nullptr when fewer are left.
     const std::uint8_t* Bytes(std::size_t n) { return Has(n) ? Advance(n) : nullptr; }
-
-    std::size_t Remaining() const { return static_cast<std::size_t>(end_ - pos_); }
-    bool Overrun() const { return overrun_; }
-
-private:
-    bool Has(std::size_t n) {
-        if (n <= Remaining())
-            return true;
-        overrun_ = true;
-        pos_ = end_;
-        return false;
-    }
-    const std::uint8_t* Advance(std::size_t n) {
-        const std::uint8_t* at = pos_;
-        pos_ += n;
-        return at;
-    }
-
-    const std::uint8_t* pos_;
-    const std::uint8_t* end_;
-    bool overrun_ = false;
 };
 
 } // namespace corvex::viewer

@@ -1,25 +1,17 @@
-#include "net/TUSocket.h"
+// What the control asks of the server and when: its pixel format, its encodings and frame
+// updates.
+
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/UpdateTimer.h"
 #include "viewer/decoders/DecoderSet.h"
 
-#include <array>
 #include <chrono>
-#include <cstddef>
+#include <tuple>
 #include <vector>
 
 namespace corvex::viewer {
 
 namespace {
-
-enum ClientMessageType : std::uint8_t {
-    cmSetPixelFormat = 0,
-    cmSetEncodings = 2,
-    cmFramebufferUpdateRequest = 3,
-};
-
-constexpr int SetPixelFormatSize = 20;
-constexpr int FramebufferUpdateRequestSize = 10;
 
 std::uint32_t EncodingNumber(TVNCCodec codec) {
     switch (codec) {
@@ -39,14 +31,6 @@ std::uint32_t EncodingNumber(TVNCCodec codec) {
     return EncodingHextile;
 }
 
-std::array<std::uint8_t, SetPixelFormatSize>
-SetPixelFormatMessage(const PixelFormat& format, const PixelFormat::Padding& padding = {}) {
-    std::array<std::uint8_t, SetPixelFormatSize> message{};
-    message[0] = cmSetPixelFormat;
-    format.ToWire(message.data() + 4, padding);
-    return message;
-}
-
 } // namespace
 
 bool TCorvexVNCViewer::Decodable(const viewer::PixelFormat& format) {
@@ -63,10 +47,7 @@ void TCorvexVNCViewer::SetActiveFormat(const viewer::PixelFormat& format) {
 bool TCorvexVNCViewer::SendPixelFormat8Bit() {
     const viewer::PixelFormat format = viewer::PixelFormat::EightBit();
     SetActiveFormat(format);
-    if (!SocketConnected())
-        return true;
-    const auto message = SetPixelFormatMessage(format);
-    return SendBytes(message.data(), message.size());
+    return !SocketConnected() || messages_.SetPixelFormat(format);
 }
 
 bool TCorvexVNCViewer::SendPixelFormatAuto() {
@@ -77,60 +58,38 @@ bool TCorvexVNCViewer::SendPixelFormatAuto() {
     if (!Decodable(serverPixelFormat_))
         return SendPixelFormat8Bit();
     SetActiveFormat(serverPixelFormat_);
-    if (!SocketConnected())
-        return true;
-    const auto message = SetPixelFormatMessage(serverPixelFormat_, serverPixelFormatPadding_);
-    return SendBytes(message.data(), message.size());
+    return !SocketConnected() ||
+           messages_.SetPixelFormat(serverPixelFormat_, serverPixelFormatPadding_);
 }
 
 bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
-    if (!SocketConnected())
-        return true;
     // The chosen encoding, then DesktopSize so the server may change the frame's size, then
     // Cursor when the pointer is drawn here.
     std::vector<std::uint32_t> encodings = {EncodingNumber(codec), EncodingDesktopSize};
     if (localCursor_)
         encodings.push_back(EncodingCursor);
-    std::vector<std::uint8_t> message = {cmSetEncodings, 0, 0,
-                                         static_cast<std::uint8_t>(encodings.size())};
-    for (const std::uint32_t encoding : encodings) {
-        for (int byte = 0; byte < 4; ++byte)
-            message.push_back(static_cast<std::uint8_t>(encoding >> (24 - 8 * byte)));
-    }
-    return SendBytes(message.data(), static_cast<int>(message.size()));
+    return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 
-void TCorvexVNCViewer::RequestUpdate() {
+bool TCorvexVNCViewer::RequestUpdate() {
     if (!SocketConnected())
-        return;
-    const auto width = static_cast<std::uint16_t>(frameWidth_);
-    const auto height = static_cast<std::uint16_t>(frameHeight_);
-    const std::array<std::uint8_t, FramebufferUpdateRequestSize> request = {
-        cmFramebufferUpdateRequest,
-        static_cast<std::uint8_t>(updateRequestCount_ == 0 || fullUpdateWanted_ ? 0 : 1),
-        0,
-        0,
-        0,
-        0,
-        static_cast<std::uint8_t>(width >> 8),
-        static_cast<std::uint8_t>(width),
-        static_cast<std::uint8_t>(height >> 8),
-        static_cast<std::uint8_t>(height)};
-    SendBytes(request.data(), request.size());
+        return true;
+    const bool incremental = updateRequestCount_ != 0 && !fullUpdateWanted_;
     ++updateRequestCount_;
     fullUpdateWanted_ = false;
+    return messages_.FramebufferUpdateRequest(incremental, 0, 0,
+                                              static_cast<std::uint16_t>(frameWidth_),
+                                              static_cast<std::uint16_t>(frameHeight_));
 }
 
-void TCorvexVNCViewer::RequestFullUpdate() {
+bool TCorvexVNCViewer::RequestFullUpdate() {
     fullUpdateWanted_ = true;
-    RequestUpdate();
+    return RequestUpdate();
 }
 
 void TCorvexVNCViewer::UpdateTimerTick() {
-    if (!SessionRunning() || !requestFreames_)
-        return;
-    RequestUpdate();
-    CheckLocalClipboard();
+    if (SessionRunning() && requestFreames_ && RequestUpdate())
+        CheckLocalClipboard();
 }
 
 bool TCorvexVNCViewer::UpdateTimerRunning() const {
@@ -146,7 +105,8 @@ void TCorvexVNCViewer::SetPixelFormat(TemuPixelFmt v) {
 
 void TCorvexVNCViewer::SetCodec(TVNCCodec v) {
     codec_ = v;
-    SendEncodings(v);
+    // Nothing follows the announcement that a session it ends could stop.
+    std::ignore = SendEncodings(v);
 }
 
 void TCorvexVNCViewer::SetRequestFreames(bool v) {

@@ -1,0 +1,121 @@
+#include "viewer/ClientMessageWriter.h"
+
+#include "viewer/WireWriter.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace corvex::viewer {
+
+namespace {
+
+// Our answer to any offered version: 3.3, ending in a zero byte instead of a line feed.
+constexpr std::string_view VersionReply{"RFB 003.003\0", 12};
+
+constexpr std::size_t SetPixelFormatSize = 4 + PixelFormat::WireSize;
+constexpr std::size_t SetEncodingsHeaderSize = 4;
+constexpr std::size_t EncodingSize = 4;
+constexpr std::size_t FramebufferUpdateRequestSize = 10;
+constexpr std::size_t KeyEventSize = 8;
+constexpr std::size_t PointerEventSize = 6;
+constexpr std::size_t ClientCutTextHeaderSize = 8;
+
+// The two padding bytes of a key event go out as 1 1, as this viewer has always sent them.
+constexpr std::uint8_t KeyEventPadding[] = {1, 1};
+
+std::uint16_t WirePosition(int position) {
+    return static_cast<std::uint16_t>(std::clamp(position, 0, 0xFFFF));
+}
+
+} // namespace
+
+template <class Fields>
+bool ClientMessageWriter::Write(std::size_t size, const Fields& write) const {
+    std::vector<std::uint8_t> message(size);
+    WireWriter fields(message.data(), message.size());
+    write(fields);
+    return send_(message);
+}
+
+template <class Fields>
+bool ClientMessageWriter::Write(ClientMessageType type, std::size_t size,
+                                const Fields& write) const {
+    return Write(size, [&](WireWriter& fields) {
+        fields.U8(static_cast<std::uint8_t>(type));
+        write(fields);
+    });
+}
+
+bool ClientMessageWriter::ProtocolVersion() const {
+    return Write(VersionReply.size(), [](WireWriter& fields) {
+        fields.Bytes(VersionReply.data(), VersionReply.size());
+    });
+}
+
+bool ClientMessageWriter::VncAuthResponse(const VncChallenge& response) const {
+    return Write(response.size(),
+                 [&](WireWriter& fields) { fields.Bytes(response.data(), response.size()); });
+}
+
+bool ClientMessageWriter::ClientInit(bool shareDesktop) const {
+    return Write(1, [&](WireWriter& fields) { fields.U8(shareDesktop ? 1 : 0); });
+}
+
+bool ClientMessageWriter::SetPixelFormat(const PixelFormat& format,
+                                         const PixelFormat::Padding& padding) const {
+    return Write(ClientMessageType::SetPixelFormat, SetPixelFormatSize, [&](WireWriter& fields) {
+        fields.Zeros(3);
+        format.ToWire(fields, padding);
+    });
+}
+
+bool ClientMessageWriter::SetEncodings(std::span<const std::uint32_t> encodings) const {
+    const std::size_t size = SetEncodingsHeaderSize + EncodingSize * encodings.size();
+    return Write(ClientMessageType::SetEncodings, size, [&](WireWriter& fields) {
+        fields.Zeros(1);
+        fields.U16(static_cast<std::uint16_t>(encodings.size()));
+        for (const std::uint32_t encoding : encodings)
+            fields.U32(encoding);
+    });
+}
+
+bool ClientMessageWriter::FramebufferUpdateRequest(bool incremental, std::uint16_t x,
+                                                   std::uint16_t y, std::uint16_t width,
+                                                   std::uint16_t height) const {
+    return Write(ClientMessageType::FramebufferUpdateRequest, FramebufferUpdateRequestSize,
+                 [&](WireWriter& fields) {
+                     fields.U8(incremental ? 1 : 0);
+                     fields.U16(x);
+                     fields.U16(y);
+                     fields.U16(width);
+                     fields.U16(height);
+                 });
+}
+
+bool ClientMessageWriter::KeyEvent(std::uint32_t keysym, bool down) const {
+    return Write(ClientMessageType::KeyEvent, KeyEventSize, [&](WireWriter& fields) {
+        fields.U8(down ? 1 : 0);
+        fields.Bytes(KeyEventPadding, sizeof KeyEventPadding);
+        fields.U32(keysym);
+    });
+}
+
+bool ClientMessageWriter::PointerEvent(std::uint8_t buttonMask, int x, int y) const {
+    return Write(ClientMessageType::PointerEvent, PointerEventSize, [&](WireWriter& fields) {
+        fields.U8(buttonMask);
+        fields.U16(WirePosition(x));
+        fields.U16(WirePosition(y));
+    });
+}
+
+bool ClientMessageWriter::ClientCutText(std::string_view latin1) const {
+    const std::size_t size = ClientCutTextHeaderSize + latin1.size();
+    return Write(ClientMessageType::ClientCutText, size, [&](WireWriter& fields) {
+        fields.Zeros(3);
+        fields.U32(static_cast<std::uint32_t>(latin1.size()));
+        fields.Bytes(latin1.data(), latin1.size());
+    });
+}
+
+} // namespace corvex::viewer

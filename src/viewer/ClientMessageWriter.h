@@ -1,0 +1,65 @@
+#pragma once
+
+#include "viewer/PixelFormat.h"
+#include "viewer/auth/VncAuth.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace corvex::viewer {
+
+class WireWriter;
+
+// The type byte that opens each message the client sends once the session runs.
+enum class ClientMessageType : std::uint8_t {
+    SetPixelFormat = 0,
+    SetEncodings = 2,
+    FramebufferUpdateRequest = 3,
+    KeyEvent = 4,
+    PointerEvent = 5,
+    ClientCutText = 6,
+};
+
+// Builds every message the client sends, handshake answers included, and hands each one whole
+// to the send callback. Each call returns what the callback returned: whether the session is
+// still open. What to send and when is left to the caller.
+class ClientMessageWriter {
+public:
+    using Send = std::function<bool(std::span<const std::uint8_t> message)>;
+
+    explicit ClientMessageWriter(Send send) : send_(std::move(send)) {}
+
+    // The handshake: the version answered to any the server offers, the response to a VNC
+    // authentication challenge, and ClientInit.
+    [[nodiscard]] bool ProtocolVersion() const;
+    [[nodiscard]] bool VncAuthResponse(const VncChallenge& response) const;
+    [[nodiscard]] bool ClientInit(bool shareDesktop) const;
+
+    // The running session.
+    [[nodiscard]] bool SetPixelFormat(const PixelFormat& format,
+                                      const PixelFormat::Padding& padding = {}) const;
+    [[nodiscard]] bool SetEncodings(std::span<const std::uint32_t> encodings) const;
+    [[nodiscard]] bool FramebufferUpdateRequest(bool incremental, std::uint16_t x, std::uint16_t y,
+                                                std::uint16_t width, std::uint16_t height) const;
+    [[nodiscard]] bool KeyEvent(std::uint32_t keysym, bool down) const;
+    // Positions left of or above the frame go out as 0 rather than wrapping round to the far
+    // edge.
+    [[nodiscard]] bool PointerEvent(std::uint8_t buttonMask, int x, int y) const;
+    // The text goes out as given, in Latin-1.
+    [[nodiscard]] bool ClientCutText(std::string_view latin1) const;
+
+private:
+    // Builds a message of `size` bytes with write(WireWriter&) and sends it.
+    template <class Fields> bool Write(std::size_t size, const Fields& write) const;
+    // A session message: its type byte, then its fields.
+    template <class Fields>
+    bool Write(ClientMessageType type, std::size_t size, const Fields& write) const;
+
+    Send send_;
+};
+
+} // namespace corvex::viewer
