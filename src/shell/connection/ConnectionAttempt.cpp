@@ -13,19 +13,10 @@ void TForm1::StartAttempt(TViewer_F& window, const QString& target) {
     connectTimer_.start(connectTimeout_);
 }
 
+// When its session is up or its window closes.
 void TForm1::EndAttempt() {
     attempt_.clear();
     connectTimer_.stop();
-}
-
-void TForm1::CloseViewerWindow(TViewer_F* window) {
-    if (window == nullptr) {
-        return;
-    }
-    if (window == attempt_) {
-        EndAttempt();
-    }
-    window->close();
 }
 
 void TForm1::StopConnecting() {
@@ -33,7 +24,7 @@ void TForm1::StopConnecting() {
         return;
     }
     AddStatus(QStringLiteral("Stopped connecting to ") + attemptTarget_);
-    CloseViewerWindow(attempt_);
+    attempt_->close();
 }
 
 void TForm1::ConnectTimedOut() {
@@ -44,7 +35,7 @@ void TForm1::ConnectTimedOut() {
                              .arg(attemptTarget_)
                              .arg(static_cast<double>(connectTimeout_.count()) / 1000.0);
     AddStatus(text);
-    CloseViewerWindow(attempt_);
+    attempt_->close();
     ShowMessage({this, QCoreApplication::applicationName(), text, MessageIcon::None});
 }
 

@@ -116,19 +116,9 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     FormCreate();
 }
 
+// The windows report to this dialog: they go first.
 TForm1::~TForm1() {
-    // The windows go first, and none of their controls may report to this dialog while
-    // it is being taken apart.
     for (TViewer_F* window : ViewerWindows()) {
-        viewer::TCorvexVNCViewer& control = window->Viewer();
-        control.OnStatus = nullptr;
-        control.OnConnectError = nullptr;
-        control.OnAuthFail = nullptr;
-        control.OnPasswordNeeded = nullptr;
-        control.OnFrameSize = nullptr;
-        control.OnHostName = nullptr;
-        control.OnConnected = nullptr;
-        control.OnConnectClose = nullptr;
         delete window;
     }
 }
@@ -173,10 +163,9 @@ void TForm1::BitBtn1Click() {
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [](const QPointer<TViewer_F>& gone) { return gone.isNull(); }),
                    windows_.end());
-    auto* window = new TViewer_F();
+    auto* window = new TViewer_F(*this);
     windows_.emplace_back(window);
     viewerWindow_ = window;
-    WireEvents(*window);
 
     viewer::TCorvexVNCViewer& control = window->Viewer();
     control.SetServer(edit1_->text().toStdString());

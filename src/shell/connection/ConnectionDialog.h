@@ -2,6 +2,7 @@
 
 #include "launch/ProxySettings.h"
 #include "shell/connection/RecentServers.h"
+#include "shell/viewer/SessionListener.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 class QLabel;
@@ -31,8 +31,8 @@ class TViewer_F;
 // The connection dialog, the program's main window: host, port and password, the status
 // lines of the connection being made, and the window menu (options, connection info,
 // refresh, full screen, new connection, About) offered on the viewer windows and here.
-// It owns the viewer windows it creates.
-class TForm1 final : public QDialog {
+// It owns the viewer windows it creates, and they tell it what of their sessions is its.
+class TForm1 final : public QDialog, private SessionListener {
 public:
     explicit TForm1(TOption_F& options);
     ~TForm1() override;
@@ -58,7 +58,7 @@ public:
     // Every viewer window still alive, oldest first.
     std::vector<TViewer_F*> ViewerWindows() const;
 
-    void AddStatus(const QString& text);
+    void AddStatus(const QString& text) override;
 
     // A connection attempt runs from "&Connect" until its session is up or the attempt has
     // failed. Meanwhile "C&ancel" stops it (instead of ending the program), a further
@@ -72,7 +72,7 @@ public:
 
     // The window menu: entries with identifiers 10 to 18, one per item of PopupMenu1.
     QMenu& SystemMenu() { return systemMenu_; }
-    void ShowSystemMenu(QPoint globalPos);
+    void ShowSystemMenu(QPoint globalPos) override;
     // Runs the menu entry with this identifier (low 16 bits); others are ignored.
     void ApplicationEvents1Message(std::uint32_t command);
 
@@ -94,34 +94,25 @@ public:
     void LoadOptions(const viewer::TCorvexVNCViewer& control);
     void ApplyOptions(viewer::TCorvexVNCViewer& control);
 
-    // The control events of every viewer window.
-    void VNCViewerStatus(viewer::TCorvexVNCViewer& sender, const std::string& text);
-    void VNCViewerConnectError(viewer::TCorvexVNCViewer& sender, const std::string& text);
-    void VNCViewerAuthFail(viewer::TCorvexVNCViewer& sender);
-    void VNCViewerPasswordNeeded(viewer::TCorvexVNCViewer& sender);
-    void VNCViewerConnectClose(viewer::TCorvexVNCViewer& sender);
-    void VNCViewerConnected(viewer::TCorvexVNCViewer& sender);
-    void VNCViewerFrameSize(viewer::TCorvexVNCViewer& sender, int width, int height);
-    void VNCViewerHostName(viewer::TCorvexVNCViewer& sender, const std::string& name);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What the viewer windows tell (ConnectionEvents.cpp).
+    void SessionUp(TViewer_F& window) override;
+    void WindowClosing(TViewer_F& window) override;
+    void SessionClosed(bool byServer, std::uint16_t error) override;
+    void AuthFailed(TViewer_F& window) override;
+    void PasswordWanted() override;
+    void WindowActivated(TViewer_F& window, bool active) override;
+
     void CreateMenu();
     void FormCreate();
-    void WireEvents(TViewer_F& window);
     void StartAttempt(TViewer_F& window, const QString& target);
     void EndAttempt();
     void ConnectTimedOut();
-    // Closes a viewer window (null: none); an attempt in it ends.
-    void CloseViewerWindow(TViewer_F* window);
-    // The window, among those this dialog created, whose control this is; null once it is
-    // gone.
-    TViewer_F* HostWindow(const viewer::TCorvexVNCViewer& control) const;
-    static TViewer_F* ActiveViewerWindow();
 
     QLabel* label1_;
     QLineEdit* edit1_;
@@ -137,6 +128,7 @@ private:
     TOption_F& options_;
     QMenu systemMenu_;
     QPointer<TViewer_F> viewerWindow_;
+    QPointer<TViewer_F> activeWindow_; // the viewer window the menu acts on, if one is active
     std::vector<QPointer<TViewer_F>> windows_;
     QPointer<TViewer_F> attempt_; // the window of the running attempt
     QString attemptTarget_;       // "host:port" of the running attempt

@@ -5,7 +5,6 @@
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QAction>
-#include <QApplication>
 
 namespace corvex::shell {
 namespace {
@@ -69,7 +68,7 @@ void TForm1::FormCreate() {
 
 // Over a viewer window every entry is offered; elsewhere only those that act without one.
 void TForm1::ShowSystemMenu(QPoint globalPos) {
-    const bool overViewer = ActiveViewerWindow() != nullptr;
+    const bool overViewer = !activeWindow_.isNull();
     const QList<QAction*> entries = systemMenu_.actions();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         entries[i]->setVisible(overViewer || PopupMenuItems[i].onDialog);
@@ -86,14 +85,8 @@ void TForm1::ApplicationEvents1Message(std::uint32_t command) {
     items[static_cast<qsizetype>(index)]->trigger();
 }
 
-// The menu acts on whatever window the platform has made active, if that is a viewer
-// window: the question is the active window's kind, which the cast answers.
-TViewer_F* TForm1::ActiveViewerWindow() {
-    return dynamic_cast<TViewer_F*>(QApplication::activeWindow());
-}
-
 void TForm1::ConnectionInfomation1Click() {
-    TViewer_F* window = ActiveViewerWindow();
+    TViewer_F* window = activeWindow_;
     if (window == nullptr) {
         return;
     }
@@ -105,13 +98,13 @@ void TForm1::ConnectionInfomation1Click() {
 }
 
 void TForm1::RequestScreenRefresh1Click() {
-    if (TViewer_F* window = ActiveViewerWindow()) {
+    if (TViewer_F* window = activeWindow_) {
         window->RequestScreenRefresh1Click();
     }
 }
 
 void TForm1::mFullScreenClick() {
-    if (TViewer_F* window = ActiveViewerWindow()) {
+    if (TViewer_F* window = activeWindow_) {
         window->SetFullScreen(!window->FullScreen());
     }
 }
@@ -123,7 +116,7 @@ void TForm1::NewConnection1Click() {
 }
 
 void TForm1::About1Click() {
-    if (TViewer_F* window = ActiveViewerWindow()) {
+    if (TViewer_F* window = activeWindow_) {
         window->About1Click();
     } else {
         TViewer_F::ShowAbout(this);
@@ -131,7 +124,7 @@ void TForm1::About1Click() {
 }
 
 void TForm1::SendF81Click() {
-    if (TViewer_F* window = ActiveViewerWindow()) {
+    if (TViewer_F* window = activeWindow_) {
         window->SendF81Click();
     }
 }

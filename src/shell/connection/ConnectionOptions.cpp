@@ -20,7 +20,7 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::Options1Click() {
-    const QPointer<TViewer_F> window = ActiveViewerWindow();
+    const QPointer<TViewer_F> window = activeWindow_;
     if (!window) {
         return;
     }

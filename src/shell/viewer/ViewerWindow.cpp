@@ -3,6 +3,7 @@
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
+#include "shell/viewer/SessionListener.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/WindowCascade.h"
 
@@ -57,13 +58,18 @@ TViewer_F::TViewer_F() : view_(new ViewerWidget(this)) {
     QObject::connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
 
-TViewer_F::~TViewer_F() = default;
+TViewer_F::~TViewer_F() {
+    UnwireEvents();
+}
 
 viewer::TCorvexVNCViewer& TViewer_F::Viewer() {
     return view_->Control();
 }
 
 void TViewer_F::closeEvent(QCloseEvent* event) {
+    if (listener_ != nullptr) {
+        listener_->WindowClosing(*this);
+    }
     // An open session reports its close from inside this call.
     Viewer().Disconnect();
     event->accept();

@@ -10,6 +10,7 @@ class TCorvexVNCViewer;
 
 namespace corvex::shell {
 
+class SessionListener;
 class ViewerWidget;
 
 // The window that shows one remote desktop. Created hidden; closing it ends the session
@@ -21,6 +22,9 @@ public:
     static constexpr int PanStep = 5;
 
     TViewer_F();
+    // A window that acts on its control's events itself and tells the listener what is the
+    // program's (ViewerWindowEvents.cpp).
+    explicit TViewer_F(SessionListener& listener);
     ~TViewer_F() override;
 
     viewer::TCorvexVNCViewer& Viewer();
@@ -46,16 +50,20 @@ public:
     static constexpr char MenuHint[] = "Press F8 or the Menu key for the viewer menu";
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override; // FormClose
     void showEvent(QShowEvent* event) override;
 
 private:
     static constexpr int MenuHintMilliseconds = 5000;
+    void WireEvents();
+    void UnwireEvents();
     void SetBorderless(bool on);
     // Before the first showing: beside the previous viewer window, or centred.
     void PlaceOnScreen();
 
     ViewerWidget* view_;
+    SessionListener* listener_ = nullptr; // none for a window on its own
     QTimer timer1_;
     bool fullScreen_ = false;
     bool shownBefore_ = false;

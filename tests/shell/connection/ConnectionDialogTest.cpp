@@ -144,7 +144,7 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     EXPECT_FALSE(window->FullScreen());
 }
 
-TEST(ConnectionDialogTest, EventsOfTwoWindows) {
+TEST(ConnectionDialogTest, EachWindowActsOnTheEventsOfItsOwnControl) {
     SilentListener listener;
     Dialogs dialogs;
     TForm1& form = dialogs.form;
@@ -152,36 +152,46 @@ TEST(ConnectionDialogTest, EventsOfTwoWindows) {
     form.show();
     ConnectTo(form, listener.Port());
     const QPointer<TViewer_F> first = form.ViewerWindow();
+    ASSERT_TRUE(first);
+    viewer::TCorvexVNCViewer& firstControl = first->Viewer();
+    // Its session is up: the window shows, the dialog hides and the attempt is over.
+    firstControl.OnConnected(firstControl);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Connecting());
+
+    form.show();
     ConnectTo(form, listener.Port());
     const QPointer<TViewer_F> second = form.ViewerWindow();
     ASSERT_TRUE(first && second);
     ASSERT_NE(first, second);
     EXPECT_EQ(form.ViewerWindows().size(), 2u);
-    viewer::TCorvexVNCViewer& firstControl = first->Viewer();
 
-    // Size, caption and showing go to the newest window, whoever reports them.
-    form.VNCViewerFrameSize(firstControl, 640, 480);
-    EXPECT_EQ(second->size(), QSize(640, 480));
-    EXPECT_EQ(second->maximumSize(), QSize(640, 480));
-    form.VNCViewerHostName(firstControl, "office");
-    EXPECT_EQ(second->windowTitle(), "office");
-    EXPECT_EQ(first->windowTitle(), "Viewer_F");
-    form.VNCViewerConnected(firstControl);
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(second->isVisible());
-    EXPECT_FALSE(first->isVisible());
+    // Size and caption go to the window whose control reports them, not to the newest.
+    firstControl.OnFrameSize(firstControl, 640, 480);
+    EXPECT_EQ(first->size(), QSize(640, 480));
+    EXPECT_EQ(first->maximumSize(), QSize(640, 480));
+    EXPECT_EQ(second->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    firstControl.OnHostName(firstControl, "office");
+    EXPECT_EQ(first->windowTitle(), "office");
+    EXPECT_EQ(second->windowTitle(), "Viewer_F");
+    EXPECT_FALSE(second->isVisible());
 
-    // Errors and closing go to the window of the reporting control.
-    form.VNCViewerStatus(firstControl, "a status line");
-    form.VNCViewerConnectError(firstControl, "an error line");
+    // Status lines go to the dialog; an error closes the window that reports it, and the
+    // newest window's attempt runs on.
+    firstControl.OnStatus(firstControl, "a status line");
+    firstControl.OnConnectError(firstControl, "an error line");
     EXPECT_EQ(StatusLines(form).mid(StatusLines(form).size() - 2),
               (QStringList{"a status line", "an error line"}));
     EXPECT_EQ(form.ListBox1()->currentRow(), form.ListBox1()->count() - 1);
     EXPECT_TRUE(WaitUntil([&] { return first.isNull(); }));
-    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(form.Connecting());
+    EXPECT_FALSE(second.isNull());
 
-    form.VNCViewerConnectClose(second->Viewer());
+    viewer::TCorvexVNCViewer& secondControl = second->Viewer();
+    secondControl.OnConnectClose(secondControl);
     EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Connecting());
     EXPECT_TRUE(WaitUntil([&] { return second.isNull(); }));
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -196,10 +206,13 @@ TEST(ConnectionDialogTest, FailedAuthenticationShowsTheMessageThenClosesTheWindo
     const QPointer<TViewer_F> window = form.ViewerWindow();
     ASSERT_TRUE(window);
 
-    form.VNCViewerAuthFail(window->Viewer());
+    viewer::TCorvexVNCViewer& control = window->Viewer();
+    control.OnAuthFail(control);
+    EXPECT_FALSE(window.isNull());
     ASSERT_TRUE(WaitUntil([&] { return !messages.shown.empty() && window.isNull(); }));
     EXPECT_EQ(messages.shown[0].text, "Auth fail!");
     EXPECT_EQ(messages.shown[0].caption, "Corvex VNC Viewer");
+    EXPECT_EQ(messages.shown[0].owner, &form);
     EXPECT_TRUE(form.isVisible());
 }
 

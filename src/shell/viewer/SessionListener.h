@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+
+namespace corvex::shell {
+
+class TViewer_F;
+
+// What a viewer window tells the program that opened it. The window acts on its session's
+// events itself (its size, caption, showing and closing); the listener keeps what is the
+// program's: the status lines, the connection attempt, the messages over the program's
+// dialog and the window menu.
+class SessionListener {
+public:
+    virtual ~SessionListener() = default;
+
+    virtual void AddStatus(const QString& text) = 0;
+    // The session is up; the window shows itself next.
+    virtual void SessionUp(TViewer_F& window) = 0;
+    // The window is closing; its session ends with it.
+    virtual void WindowClosing(TViewer_F& window) = 0;
+    // A session has closed, by the server (with the socket's error code then) or by this side.
+    virtual void SessionClosed(bool byServer, std::uint16_t error) = 0;
+    // The server refused the password: the user is told, then the window closes.
+    virtual void AuthFailed(TViewer_F& window) = 0;
+    // The server wants a password and none was given; the window closes.
+    virtual void PasswordWanted() = 0;
+    // The window has become the active one, or has stopped being it.
+    virtual void WindowActivated(TViewer_F& window, bool active) = 0;
+    // The window menu, asked for at this global position.
+    virtual void ShowSystemMenu(QPoint globalPos) = 0;
+};
+
+} // namespace corvex::shell

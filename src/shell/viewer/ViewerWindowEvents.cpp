@@ -1,0 +1,76 @@
+#include "shell/common/TextConversion.h"
+#include "shell/viewer/SessionListener.h"
+#include "shell/viewer/ViewerWidget.h"
+#include "shell/viewer/ViewerWindow.h"
+
+#include <QEvent>
+#include <cstdint>
+#include <string>
+
+namespace corvex::shell {
+
+TViewer_F::TViewer_F(SessionListener& listener) : TViewer_F() {
+    listener_ = &listener;
+    WireEvents();
+}
+
+// The session's events, each acted on by this window, the one whose control raised it.
+void TViewer_F::WireEvents() {
+    view_->OnMenuRequest = [this](QPoint at) { listener_->ShowSystemMenu(at); };
+    viewer::TCorvexVNCViewer& control = Viewer();
+    control.OnStatus = [this](auto&, const std::string& text) {
+        listener_->AddStatus(FromServerText(text));
+    };
+    control.OnConnectError = [this](auto&, const std::string& text) {
+        listener_->AddStatus(FromServerText(text));
+        close();
+    };
+    control.OnAuthFail = [this](auto&) { listener_->AuthFailed(*this); };
+    // The session ends before it answers; the listener asks for the password.
+    control.OnPasswordNeeded = [this](auto&) {
+        close();
+        listener_->PasswordWanted();
+    };
+    control.OnConnected = [this](auto&) {
+        listener_->SessionUp(*this);
+        show();
+    };
+    // The window takes the remote desktop's size and cannot be made larger; the size may
+    // change during the session.
+    control.OnFrameSize = [this](auto&, int width, int height) { SetDesktopSize(width, height); };
+    control.OnHostName = [this](auto&, const std::string& name) {
+        setWindowTitle(FromServerText(name));
+    };
+    control.OnConnectClose = [this](viewer::TCorvexVNCViewer& sender) {
+        const bool byServer = sender.ClosedByServer();
+        const std::uint16_t error = sender.CloseError();
+        close();
+        listener_->SessionClosed(byServer, error);
+    };
+}
+
+// The control goes with the view, after this window's own part: from then on it reports to
+// nobody.
+void TViewer_F::UnwireEvents() {
+    view_->OnMenuRequest = nullptr;
+    viewer::TCorvexVNCViewer& control = Viewer();
+    control.OnStatus = nullptr;
+    control.OnConnectError = nullptr;
+    control.OnAuthFail = nullptr;
+    control.OnPasswordNeeded = nullptr;
+    control.OnConnected = nullptr;
+    control.OnFrameSize = nullptr;
+    control.OnHostName = nullptr;
+    control.OnConnectClose = nullptr;
+}
+
+bool TViewer_F::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (listener_ != nullptr &&
+        (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate)) {
+        listener_->WindowActivated(*this, type == QEvent::WindowActivate);
+    }
+    return QWidget::event(event);
+}
+
+} // namespace corvex::shell
