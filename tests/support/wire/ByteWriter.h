@@ -30,9 +30,10 @@ public:
         return *this;
     }
     // Byte by byte: gcc 12 warns of an overflow that is not there when a range is inserted
-    // into an empty vector.
+    // into an empty vector. Copied first, as the bytes may be the writer's own.
     BasicByteWriter& Append(std::span<const std::uint8_t> bytes) {
-        for (const std::uint8_t byte : bytes)
+        const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+        for (const std::uint8_t byte : copy)
             U8(byte);
         return *this;
     }
