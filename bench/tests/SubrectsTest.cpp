@@ -7,7 +7,7 @@ namespace corvex::bench {
 namespace {
 
 // Painting the sub-rectangles over the background must give back the area exactly.
-void ExpectCovers(const support::PixelImage& image, const Rect& area) {
+void ExpectCovers(const support::PixelImage& image, const support::Rect& area) {
     const std::uint32_t background = MostFrequentValue(image, area);
     const std::vector<support::Subrect> subrects =
         support::FindSubrects(image, area, background, 1u << 20);
