@@ -5,8 +5,8 @@
 #include "CommandLine.h"
 #include "Measurement.h"
 #include "decode/DecoderReplay.h"
-#include "product/ReaderReplay.h"
-#include "stream/StreamSet.h"
+#include "streams/ReaderReplay.h"
+#include "streams/StreamSet.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace corvex::bench;
+using namespace corvex::support;
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "CommandLine.h"
 #include "reference/LibVncClientPeer.h"
-#include "stream/RecordedStream.h"
-#include "stream/XzFile.h"
+#include "streams/RecordedStream.h"
+#include "streams/XzFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +13,7 @@
 #include <string>
 
 using namespace corvex::bench;
+using namespace corvex::support;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 namespace corvex::bench {
 
-void Measurement::Add(const Reception& run, const Stream& stream) {
+void Measurement::Add(const Reception& run, const support::Stream& stream) {
     if (!run.ok) {
         if (error.empty())
             error = run.error;
@@ -26,12 +26,12 @@ double Measurement::MedianSeconds() const {
     return sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-double Measurement::MegabytesPerSecond(const Stream& stream) const {
+double Measurement::MegabytesPerSecond(const support::Stream& stream) const {
     const double s = MedianSeconds();
     return s > 0 ? static_cast<double>(stream.bytes.size()) / 1e6 / s : 0;
 }
 
-double Measurement::MegapixelsPerSecond(const Stream& stream) const {
+double Measurement::MegapixelsPerSecond(const support::Stream& stream) const {
     const double s = MedianSeconds();
     return s > 0 ? static_cast<double>(stream.rectPixels) / 1e6 / s : 0;
 }

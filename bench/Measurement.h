@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reference/Reception.h"
-#include "stream/Stream.h"
+#include "streams/Stream.h"
 
 #include <string>
 #include <vector>
@@ -15,10 +15,10 @@ struct Measurement {
     bool frameChecked = false;
     bool frameOk = true; // every run's final frame equalled the stream's
 
-    void Add(const Reception& run, const Stream& stream);
+    void Add(const Reception& run, const support::Stream& stream);
     double MedianSeconds() const;
-    double MegabytesPerSecond(const Stream& stream) const;
-    double MegapixelsPerSecond(const Stream& stream) const;
+    double MegabytesPerSecond(const support::Stream& stream) const;
+    double MegapixelsPerSecond(const support::Stream& stream) const;
 };
 
 } // namespace corvex::bench

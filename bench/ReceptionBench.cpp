@@ -4,11 +4,11 @@
 
 #include "CommandLine.h"
 #include "Report.h"
-#include "product/ReaderReplay.h"
-#include "product/ViewerReception.h"
+#include "reception/ViewerReception.h"
 #include "reference/LibVncClientPeer.h"
 #include "reference/PlainRecvLoop.h"
-#include "stream/StreamSet.h"
+#include "streams/ReaderReplay.h"
+#include "streams/StreamSet.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace corvex::bench;
+using namespace corvex::support;
 
 namespace {
 

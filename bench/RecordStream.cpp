@@ -6,8 +6,8 @@
 #include "CommandLine.h"
 #include "record/RfbSession.h"
 #include "record/StreamDescription.h"
-#include "stream/Stream.h"
-#include "stream/XzFile.h"
+#include "streams/Stream.h"
+#include "streams/XzFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace corvex::bench;
+using namespace corvex::support;
 
 namespace {
 

@@ -7,12 +7,12 @@ namespace corvex::bench {
 
 namespace {
 
-bool RunLengthOrTiled(const Stream& stream) {
+bool RunLengthOrTiled(const support::Stream& stream) {
     return stream.encoding == "hextile" || stream.encoding == "rre" || stream.encoding == "corre" ||
            stream.encoding == "zrle";
 }
 
-void PrintRates(const Stream& stream, const Measurement& m) {
+void PrintRates(const support::Stream& stream, const Measurement& m) {
     if (m.seconds.empty())
         std::printf(" %8s %8s", "-", "-");
     else
@@ -38,7 +38,7 @@ bool AllMeasured(const StreamResult& r) {
     return !r.corvex.seconds.empty() && !r.libvncclient.seconds.empty() && !r.plain.seconds.empty();
 }
 
-bool TargetsMet(const Stream& stream, const StreamResult& r) {
+bool TargetsMet(const support::Stream& stream, const StreamResult& r) {
     const double corvexMpx = r.corvex.MegapixelsPerSecond(stream);
     const double libMpx = r.libvncclient.MegapixelsPerSecond(stream);
     if (RunLengthOrTiled(stream))
@@ -59,7 +59,7 @@ void PrintHeader() {
                 "", "", "Mpx/s", "MB/s");
 }
 
-void PrintRow(const Stream& stream, const StreamResult& r) {
+void PrintRow(const support::Stream& stream, const StreamResult& r) {
     std::printf("%-18s %-8s %3d %7.2f %7.2f |", stream.name.c_str(), stream.encoding.c_str(),
                 stream.format.bitsPerPixel, static_cast<double>(stream.rectPixels) / 1e6,
                 static_cast<double>(stream.bytes.size()) / 1e6);

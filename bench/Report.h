@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Measurement.h"
-#include "stream/Stream.h"
+#include "streams/Stream.h"
 
 namespace corvex::bench {
 
@@ -18,9 +18,9 @@ bool AllMeasured(const StreamResult& result);
 // Whether the viewer reaches its targets on this stream: Hextile, RRE, CoRRE and ZRLE at least
 // twice libvncclient's megapixel rate; Raw and CopyRect at least libvncclient's megapixel rate
 // and at least half the plain loop's byte rate.
-bool TargetsMet(const Stream& stream, const StreamResult& result);
+bool TargetsMet(const support::Stream& stream, const StreamResult& result);
 
 void PrintHeader();
-void PrintRow(const Stream& stream, const StreamResult& result);
+void PrintRow(const support::Stream& stream, const StreamResult& result);
 
 } // namespace corvex::bench

@@ -2,12 +2,12 @@
 // at 1920 x 1080, beside the rate at which the headless viewer control takes the same
 // stream; the runs alternate and the medians are compared.
 
-#include "ChildProcess.h"
 #include "CommandLine.h"
 #include "Measurement.h"
-#include "XvfbDisplay.h"
-#include "XvncServer.h"
 #include "fps/FrameRate.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvfbDisplay.h"
+#include "xservers/XvncServer.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -3,9 +3,9 @@
 // a display of its own; the client frames the update without decoding it.
 
 #include "CommandLine.h"
-#include "X11vncServer.h"
-#include "XvncServer.h"
 #include "wire/FullUpdate.h"
+#include "xservers/X11vncServer.h"
+#include "xservers/XvncServer.h"
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace corvex::bench;
+using namespace corvex::support;
 using corvex::e2e::ChildProcess;
 using corvex::e2e::VncServerKind;
 using corvex::e2e::VncTestServer;

@@ -1,6 +1,6 @@
 #include "decode/DecoderReplay.h"
 
-#include "product/ReaderReplay.h"
+#include "streams/ReaderReplay.h"
 
 #include <ctime>
 #include <stdexcept>
@@ -19,8 +19,8 @@ double ThreadCpuSeconds() {
 
 } // namespace
 
-DecoderRun ReplayThroughDecoders(const Stream& stream) {
-    ReaderReplay replay(stream);
+DecoderRun ReplayThroughDecoders(const support::Stream& stream) {
+    support::ReaderReplay replay(stream);
     DecoderRun run;
     const double start = ThreadCpuSeconds();
     const bool open = replay.Feed(stream.bytes, Chunk);

@@ -1,16 +1,17 @@
 #include "fps/FrameRate.h"
 #include "net/loop/EventLoop.h"
-#include "product/HeadlessHost.h"
 #include "viewer/CorvexVNCViewer.h"
+#include "viewer/HeadlessHost.h"
 
 namespace corvex::bench {
 
 FrameRateRun MeasureHeadless(int port, const RunSettings& settings) {
     net::EventLoop& loop = net::EventLoop::Current();
-    HeadlessHost host;
+    viewer::HeadlessHost host;
     viewer::TCorvexVNCViewer control(host);
     control.OnFrameSize = [&](viewer::TCorvexVNCViewer&, int width, int height) {
-        host.SetClientSize(width, height);
+        host.clientWidth = width;
+        host.clientHeight = height;
     };
     const auto runFor = [&](std::chrono::milliseconds time) {
         const auto end = std::chrono::steady_clock::now() + time;

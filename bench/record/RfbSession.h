@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stream/Loopback.h"
-#include "stream/StreamFormat.h"
+#include "rfb/Loopback.h"
+#include "streams/StreamFormat.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,9 +22,9 @@ public:
     const std::string& DesktopName() const { return desktopName_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const StreamFormat& ServerFormat() const { return serverFormat_; }
+    const support::StreamFormat& ServerFormat() const { return serverFormat_; }
 
-    void SetPixelFormat(const StreamFormat& format);
+    void SetPixelFormat(const support::StreamFormat& format);
     void SetEncodings(int encoding);
     void RequestUpdate(bool incremental);
 
@@ -36,12 +36,12 @@ public:
 private:
     void Send(const std::vector<std::uint8_t>& message);
 
-    UniqueFd fd_;
+    support::UniqueFd fd_;
     std::string serverVersion_;
     std::string desktopName_;
     int width_ = 0;
     int height_ = 0;
-    StreamFormat serverFormat_;
+    support::StreamFormat serverFormat_;
 };
 
 } // namespace corvex::bench

@@ -1,6 +1,6 @@
 #include "record/StreamDescription.h"
 
-#include "stream/Stream.h"
+#include "streams/Stream.h"
 
 #include <cstdio>
 #include <map>
@@ -27,7 +27,7 @@ std::string Fixed3(double value) {
     return text;
 }
 
-std::string FormatJson(const StreamFormat& f) {
+std::string FormatJson(const support::StreamFormat& f) {
     std::ostringstream out;
     out << "{\n  \"bpp\": " << int{f.bitsPerPixel} << ",\n  \"depth\": " << int{f.depth}
         << ",\n  \"big_endian\": " << int{f.bigEndian}
@@ -67,7 +67,7 @@ std::string StreamJson(const StreamDescription& d) {
         << " \"server_pixel_format\": " << FormatJson(d.serverPixelFormat) << ",\n"
         << " \"set_pixel_format_sent\": " << (d.setPixelFormatSent ? "true" : "false") << ",\n"
         << " \"encoding\": " << Quoted(d.encoding) << ",\n"
-        << " \"encoding_number\": " << EncodingNumber(d.encoding) << ",\n"
+        << " \"encoding_number\": " << support::EncodingNumber(d.encoding) << ",\n"
         << " \"request_interval_s\": " << d.requestInterval << ",\n"
         << " \"requests_sent\": " << d.requestsSent << ",\n"
         << " \"bytes\": " << d.bytes << ",\n"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stream/ServerMessageFraming.h"
-#include "stream/StreamFormat.h"
+#include "streams/ServerMessageFraming.h"
+#include "streams/StreamFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +15,8 @@ struct StreamDescription {
     std::string serverName;
     int width = 0;
     int height = 0;
-    StreamFormat pixelFormat;
-    StreamFormat serverPixelFormat;
+    support::StreamFormat pixelFormat;
+    support::StreamFormat serverPixelFormat;
     bool setPixelFormatSent = false;
     std::string encoding;
     double requestInterval = 0;
@@ -24,7 +24,7 @@ struct StreamDescription {
     std::uint64_t bytes = 0;
     double seconds = 0;
     double drainSeconds = 0;
-    MessageTally tally;
+    support::MessageTally tally;
 };
 
 // The description as JSON text.

@@ -1,6 +1,6 @@
 #include "reference/LibVncClientPeer.h"
 
-#include "stream/StreamServer.h"
+#include "rfb/StreamServer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +23,7 @@ struct ClientDeleter {
 };
 using ClientPtr = std::unique_ptr<rfbClient, ClientDeleter>;
 
-void UseStreamFormat(rfbClient& client, const StreamFormat& format) {
+void UseStreamFormat(rfbClient& client, const support::StreamFormat& format) {
     client.format.bitsPerPixel = format.bitsPerPixel;
     client.format.depth = format.depth;
     client.format.bigEndian = format.bigEndian;
@@ -36,8 +36,8 @@ void UseStreamFormat(rfbClient& client, const StreamFormat& format) {
     client.format.blueShift = format.blueShift;
 }
 
-RgbFrame FrameOf(const rfbClient& client, const StreamFormat& format) {
-    RgbFrame frame;
+support::RgbFrame FrameOf(const rfbClient& client, const support::StreamFormat& format) {
+    support::RgbFrame frame;
     frame.width = client.width;
     frame.height = client.height;
     const int bytesPerPixel = format.BytesPerPixel();
@@ -55,11 +55,11 @@ RgbFrame FrameOf(const rfbClient& client, const StreamFormat& format) {
 
 } // namespace
 
-Reception ReceiveWithLibVncClient(const Stream& stream) {
+Reception ReceiveWithLibVncClient(const support::Stream& stream) {
     rfbClientLog = Quiet;
     rfbClientErr = Quiet;
     Reception result;
-    StreamServer server(stream);
+    support::StreamServer server(stream);
     ClientPtr client(rfbGetClient(8, 3, 4));
     UseStreamFormat(*client, stream.format);
     client->appData.encodingsString = stream.encoding.c_str();
@@ -85,7 +85,7 @@ Reception ReceiveWithLibVncClient(const Stream& stream) {
     if (client->frameBuffer)
         result.frame = FrameOf(*client, stream.format);
     client.reset();
-    const ServedSession served = server.Finish();
+    const support::ServedSession served = server.Finish();
     result.time = end - served.streamStart;
     result.bytes = stream.bytes.size();
     result.ok = served.ok && serverClosed;

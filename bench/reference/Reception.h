@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/RgbFrame.h"
+#include "streams/RgbFrame.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +16,7 @@ struct Reception {
     // its end, everything before it processed.
     std::chrono::duration<double> time{0};
     std::uint64_t bytes = 0; // stream bytes taken (counted where the receiver tells)
-    RgbFrame frame;          // the receiver's frame after the stream, if it keeps one
+    support::RgbFrame frame; // the receiver's frame after the stream, if it keeps one
 };
 
 } // namespace corvex::bench

@@ -8,11 +8,11 @@ namespace corvex::bench {
 
 namespace {
 constexpr std::size_t Block = 64 * 1024;
-constexpr Timeout AcceptPatience{30000};
+constexpr support::Timeout AcceptPatience{30000};
 } // namespace
 
 LoopbackSender::LoopbackSender(std::uint64_t bytes)
-    : listener_(ListenOnLoopback(port_)), thread_([this, bytes] { Run(bytes); }) {}
+    : listener_(support::ListenOnLoopback(port_)), thread_([this, bytes] { Run(bytes); }) {}
 
 LoopbackSender::~LoopbackSender() {
     if (thread_.joinable())
@@ -26,11 +26,11 @@ SentTransfer LoopbackSender::Finish() {
 }
 
 void LoopbackSender::Run(std::uint64_t bytes) {
-    if (!WaitReadable(listener_.Get(), AcceptPatience)) {
+    if (!support::WaitReadable(listener_.get(), AcceptPatience)) {
         sent_.error = "no client connected";
         return;
     }
-    const UniqueFd client(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    const support::UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client) {
         sent_.error = "accept failed";
         return;
@@ -42,7 +42,7 @@ void LoopbackSender::Run(std::uint64_t bytes) {
     sent_.start = std::chrono::steady_clock::now();
     while (bytes > 0) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, Block));
-        if (!SendAll(client.Get(), block.data(), size)) {
+        if (!support::SendAll(client.get(), block.data(), size)) {
             sent_.error = "send failed";
             return;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/Loopback.h"
+#include "rfb/Loopback.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,7 +33,7 @@ private:
     void Run(std::uint64_t bytes);
 
     std::uint16_t port_ = 0;
-    UniqueFd listener_;
+    support::UniqueFd listener_;
     SentTransfer sent_;
     std::thread thread_;
 };

@@ -1,6 +1,7 @@
-#include "stream/ClientMessages.h"
+#include "rfb/ClientMessages.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace corvex::bench {
@@ -12,6 +13,10 @@ struct Case {
     bool encodingsSeen;
     bool valid;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases{
@@ -36,11 +41,11 @@ class ClientMessagesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ClientMessagesTest, WholeAndByteByByteAgree) {
     const Case& c = GetParam();
-    ClientMessages whole;
+    support::ClientMessages whole;
     EXPECT_EQ(whole.Feed(c.bytes.data(), c.bytes.size()), c.valid);
     EXPECT_EQ(whole.EncodingsSeen(), c.encodingsSeen);
 
-    ClientMessages pieces;
+    support::ClientMessages pieces;
     bool valid = true;
     for (const std::uint8_t byte : c.bytes)
         valid = pieces.Feed(&byte, 1) && valid;

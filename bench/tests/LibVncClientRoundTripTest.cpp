@@ -5,18 +5,23 @@
 
 #include "reference/LibVncClientPeer.h"
 #include "reference/PlainRecvLoop.h"
-#include "stream/RecordedStream.h"
-#include "stream/StreamGenerator.h"
+#include "streams/RecordedStream.h"
+#include "streams/StreamGenerator.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace corvex::bench {
 namespace {
 
 struct Case {
     const char* encoding;
-    StreamFormat format;
+    support::StreamFormat format;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.encoding << " at " << int{c.format.bitsPerPixel} << " bits per pixel";
+}
 
 class GeneratedStreamTest : public ::testing::TestWithParam<Case> {};
 
@@ -25,7 +30,8 @@ constexpr int Width = 1000;
 constexpr int Height = 700;
 
 TEST_P(GeneratedStreamTest, LibVncClientRebuildsTheFinalFrame) {
-    const Stream stream = GenerateStream(GetParam().encoding, GetParam().format, Width, Height, 0);
+    const support::Stream stream =
+        support::GenerateStream(GetParam().encoding, GetParam().format, Width, Height, 0);
     ASSERT_FALSE(stream.bytes.empty());
     const Reception received = ReceiveWithLibVncClient(stream);
     ASSERT_TRUE(received.ok) << received.error;
@@ -35,7 +41,8 @@ TEST_P(GeneratedStreamTest, LibVncClientRebuildsTheFinalFrame) {
 }
 
 TEST(PlainLoopTest, TakesEveryByte) {
-    const Stream stream = GenerateStream("hextile", StreamFormat::EightBit332(), Width, Height, 0);
+    const support::Stream stream =
+        support::GenerateStream("hextile", support::StreamFormat::EightBit332(), Width, Height, 0);
     const Reception received = ReceiveWithPlainLoop(stream);
     ASSERT_TRUE(received.ok) << received.error;
     EXPECT_EQ(received.bytes, stream.bytes.size());
@@ -43,7 +50,8 @@ TEST(PlainLoopTest, TakesEveryByte) {
 
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
-    for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
+    for (const support::StreamFormat& format :
+         {support::StreamFormat::TrueColour32(), support::StreamFormat::EightBit332()}) {
         for (const char* encoding : {"raw", "copyrect", "rre", "corre", "hextile"})
             cases.push_back({encoding, format});
     }
@@ -57,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(AllEncodings, GeneratedStreamTest, ::testing::ValuesIn(
                          });
 
 TEST(RecordedStreamTest, LibVncClientRebuildsTheRecordedFinalFrame) {
-    const Stream stream = LoadRecordedStream(CORVEX_STREAMS_DIR, "xvnc-hextile-8");
+    const support::Stream stream =
+        support::LoadRecordedStream(CORVEX_STREAMS_DIR, "xvnc-hextile-8");
     EXPECT_EQ(stream.width, 1024);
     EXPECT_EQ(stream.format.bitsPerPixel, 8);
     EXPECT_EQ(stream.format.blueShift, 6);
@@ -71,15 +80,16 @@ TEST(RecordedStreamTest, LibVncClientRebuildsTheRecordedFinalFrame) {
 class RecordedZrleStreamTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RecordedZrleStreamTest, LibVncClientRebuildsTheRecordedFinalFrame) {
-    const Stream stream = LoadRecordedStream(CORVEX_STREAMS_DIR, GetParam());
+    const support::Stream stream = support::LoadRecordedStream(CORVEX_STREAMS_DIR, GetParam());
     EXPECT_EQ(stream.encoding, "zrle");
     const Reception received = ReceiveWithLibVncClient(stream);
     ASSERT_TRUE(received.ok) << received.error;
-    EXPECT_EQ(DifferingPixels(received.frame, stream.finalFrame), 0u);
+    EXPECT_EQ(support::DifferingPixels(received.frame, stream.finalFrame), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedServers, RecordedZrleStreamTest,
-                         ::testing::ValuesIn(RecordedZrleStreamNames()), [](const auto& info) {
+                         ::testing::ValuesIn(support::RecordedZrleStreamNames()),
+                         [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
                                  if (c == '-')
@@ -88,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(RecordedServers, RecordedZrleStreamTest,
                          });
 
 TEST(RecordedStreamTest, AMissingStreamIsReported) {
-    EXPECT_THROW(LoadRecordedStream(CORVEX_STREAMS_DIR, "no-such-stream"), std::runtime_error);
+    EXPECT_THROW(support::LoadRecordedStream(CORVEX_STREAMS_DIR, "no-such-stream"),
+                 std::runtime_error);
 }
 
 } // namespace

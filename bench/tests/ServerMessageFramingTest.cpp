@@ -2,19 +2,20 @@
 // hand-laid messages of every kind it frames, and the generator's streams, whose rectangle
 // pixels the generator counts itself.
 
-#include "stream/ServerMessageFraming.h"
+#include "streams/ServerMessageFraming.h"
 
-#include "stream/ByteWriter.h"
-#include "stream/StreamGenerator.h"
+#include "streams/StreamGenerator.h"
+#include "wire/ByteWriter.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 
 namespace corvex::bench {
 namespace {
 
 // One rectangle's header of a FramebufferUpdate that holds just it.
-void UpdateOfOne(ByteWriter& out, int width, int height, int encoding) {
+void UpdateOfOne(support::ByteWriter& out, int width, int height, int encoding) {
     out.U8(0);
     out.U8(0);
     out.U16(1);
@@ -28,24 +29,28 @@ void UpdateOfOne(ByteWriter& out, int width, int height, int encoding) {
 struct Case {
     const char* name;
     int bytesPerPixel;
-    void (*write)(ByteWriter& out, int bpp);
+    void (*write)(support::ByteWriter& out, int bpp);
     const char* rectEncoding; // nullptr for a message that is not an update
     std::uint64_t rectPixels;
 };
 
-void Raw(ByteWriter& out, int bpp) {
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void Raw(support::ByteWriter& out, int bpp) {
     UpdateOfOne(out, 3, 2, 0);
     for (int i = 0; i < 6; ++i)
         out.Pixel(0x123456, bpp);
 }
 
-void CopyRect(ByteWriter& out, int) {
+void CopyRect(support::ByteWriter& out, int) {
     UpdateOfOne(out, 40, 30, 1);
     out.U16(1);
     out.U16(2);
 }
 
-void Rre(ByteWriter& out, int bpp) {
+void Rre(support::ByteWriter& out, int bpp) {
     UpdateOfOne(out, 40, 30, 2);
     out.U32(2);
     out.Pixel(1, bpp);
@@ -56,7 +61,7 @@ void Rre(ByteWriter& out, int bpp) {
     }
 }
 
-void CoRre(ByteWriter& out, int bpp) {
+void CoRre(support::ByteWriter& out, int bpp) {
     UpdateOfOne(out, 40, 30, 4);
     out.U32(2);
     out.Pixel(1, bpp);
@@ -68,7 +73,7 @@ void CoRre(ByteWriter& out, int bpp) {
 }
 
 // 20 x 17: four tiles, three of them partial.
-void Hextile(ByteWriter& out, int bpp) {
+void Hextile(support::ByteWriter& out, int bpp) {
     UpdateOfOne(out, 20, 17, 5);
     out.U8(1); // raw, 16 x 16
     for (int i = 0; i < 16 * 16; ++i)
@@ -88,18 +93,18 @@ void Hextile(ByteWriter& out, int bpp) {
     out.U8(0); // the previous background; 4 x 1
 }
 
-void Zrle(ByteWriter& out, int) {
+void Zrle(support::ByteWriter& out, int) {
     UpdateOfOne(out, 64, 70, 16);
     out.U32(9);
     for (int i = 0; i < 9; ++i)
         out.U8(0x78);
 }
 
-void DesktopSize(ByteWriter& out, int) {
+void DesktopSize(support::ByteWriter& out, int) {
     UpdateOfOne(out, 800, 600, -223);
 }
 
-void ColourMap(ByteWriter& out, int) {
+void ColourMap(support::ByteWriter& out, int) {
     out.U8(1);
     out.U8(0);
     out.U16(0);
@@ -108,11 +113,11 @@ void ColourMap(ByteWriter& out, int) {
         out.U16(0xFFFF);
 }
 
-void Bell(ByteWriter& out, int) {
+void Bell(support::ByteWriter& out, int) {
     out.U8(2);
 }
 
-void CutText(ByteWriter& out, int) {
+void CutText(support::ByteWriter& out, int) {
     out.U8(3);
     out.U8(0);
     out.U16(0);
@@ -126,23 +131,23 @@ class MessageFramingTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MessageFramingTest, EndsWhereTheMessageEnds) {
     std::vector<std::uint8_t> bytes;
-    ByteWriter out(bytes);
+    support::ByteWriter out(bytes);
     GetParam().write(out, GetParam().bytesPerPixel);
     const std::size_t length = bytes.size();
     out.U8(2); // a Bell after it
 
-    MessageTally tally;
-    EXPECT_EQ(FrameServerMessage(bytes, GetParam().bytesPerPixel, tally), length);
+    support::MessageTally tally;
+    EXPECT_EQ(support::FrameServerMessage(bytes, GetParam().bytesPerPixel, tally), length);
     if (GetParam().rectEncoding != nullptr) {
         EXPECT_EQ(tally.updates, 1u);
         EXPECT_EQ(tally.rects[GetParam().rectEncoding], 1u);
         EXPECT_EQ(tally.TotalRectPixels(), GetParam().rectPixels);
     }
     for (std::size_t cut = 0; cut < length; ++cut) {
-        MessageTally partial;
-        EXPECT_EQ(
-            FrameServerMessage(std::span(bytes).first(cut), GetParam().bytesPerPixel, partial),
-            std::nullopt)
+        support::MessageTally partial;
+        EXPECT_EQ(support::FrameServerMessage(std::span(bytes).first(cut), GetParam().bytesPerPixel,
+                                              partial),
+                  std::nullopt)
             << "cut at " << cut;
         EXPECT_EQ(partial.updates + partial.bells + partial.cutTexts + partial.colourMaps, 0u);
     }
@@ -169,40 +174,46 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageFramingTest, ::testing::ValuesIn(Cases
 
 TEST(MessageFramingTest, AnUnknownRectangleEncodingIsAnError) {
     std::vector<std::uint8_t> bytes;
-    ByteWriter out(bytes);
+    support::ByteWriter out(bytes);
     UpdateOfOne(out, 4, 4, 7);
-    MessageTally tally;
-    EXPECT_THROW(FrameServerMessage(bytes, 4, tally), std::runtime_error);
+    support::MessageTally tally;
+    EXPECT_THROW(support::FrameServerMessage(bytes, 4, tally), std::runtime_error);
 }
 
 struct StreamCase {
     const char* encoding;
-    StreamFormat format;
+    support::StreamFormat format;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << c.encoding << " at " << int{c.format.bitsPerPixel} << " bits per pixel";
+}
 
 class GeneratedStreamFramingTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(GeneratedStreamFramingTest, CutsAtTheLastWholeUpdate) {
-    const Stream stream = GenerateStream(GetParam().encoding, GetParam().format, 1000, 700, 0);
+    const support::Stream stream =
+        support::GenerateStream(GetParam().encoding, GetParam().format, 1000, 700, 0);
     const int bpp = stream.format.BytesPerPixel();
-    MessageTally tally;
-    ASSERT_EQ(WholeMessagesLength(stream.bytes, bpp, tally), stream.bytes.size());
+    support::MessageTally tally;
+    ASSERT_EQ(support::WholeMessagesLength(stream.bytes, bpp, tally), stream.bytes.size());
     EXPECT_GE(tally.updates, 4u);
     EXPECT_EQ(tally.TotalRectPixels(), stream.rectPixels);
 
-    MessageTally cut;
-    const std::size_t kept =
-        WholeMessagesLength(std::span(stream.bytes).first(stream.bytes.size() - 1), bpp, cut);
+    support::MessageTally cut;
+    const std::size_t kept = support::WholeMessagesLength(
+        std::span(stream.bytes).first(stream.bytes.size() - 1), bpp, cut);
     EXPECT_EQ(cut.updates, tally.updates - 1);
-    MessageTally rest;
-    EXPECT_EQ(FrameServerMessage(std::span(stream.bytes).subspan(kept), bpp, rest),
+    support::MessageTally rest;
+    EXPECT_EQ(support::FrameServerMessage(std::span(stream.bytes).subspan(kept), bpp, rest),
               stream.bytes.size() - kept);
     EXPECT_EQ(rest.updates, 1u);
 }
 
 std::vector<StreamCase> StreamCases() {
     std::vector<StreamCase> cases;
-    for (const StreamFormat& format : {StreamFormat::TrueColour32(), StreamFormat::EightBit332()}) {
+    for (const support::StreamFormat& format :
+         {support::StreamFormat::TrueColour32(), support::StreamFormat::EightBit332()}) {
         for (const char* encoding : {"raw", "copyrect", "rre", "corre", "hextile"})
             cases.push_back({encoding, format});
     }

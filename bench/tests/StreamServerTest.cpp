@@ -1,9 +1,9 @@
 // The stream server's side of the exchange, byte for byte, against a scripted client.
 
-#include "stream/StreamServer.h"
+#include "rfb/StreamServer.h"
 
-#include "stream/ByteWriter.h"
-#include "stream/Loopback.h"
+#include "rfb/Loopback.h"
+#include "wire/ByteWriter.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -13,15 +13,15 @@
 namespace corvex::bench {
 namespace {
 
-constexpr Timeout Patience{30000};
+constexpr support::Timeout Patience{30000};
 
-Stream SmallStream() {
-    Stream stream;
+support::Stream SmallStream() {
+    support::Stream stream;
     stream.name = "scripted";
     stream.encoding = "raw";
     stream.width = 300;
     stream.height = 200;
-    stream.format = StreamFormat::EightBit332();
+    stream.format = support::StreamFormat::EightBit332();
     for (int i = 0; i < 100000; ++i)
         stream.bytes.push_back(static_cast<std::uint8_t>(i * 7));
     return stream;
@@ -29,7 +29,7 @@ Stream SmallStream() {
 
 std::vector<std::uint8_t> Receive(int fd, std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
-    EXPECT_TRUE(ReceiveExactly(fd, bytes.data(), size, Patience));
+    EXPECT_TRUE(support::ReceiveExactly(fd, bytes.data(), size, Patience));
     return bytes;
 }
 
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> Receive(int fd, std::size_t size) {
 std::vector<std::uint8_t> ReceiveUntilClosed(int fd) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
-    while (WaitReadable(fd, Patience)) {
+    while (support::WaitReadable(fd, Patience)) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0)
             break;
@@ -47,71 +47,71 @@ std::vector<std::uint8_t> ReceiveUntilClosed(int fd) {
 }
 
 void Send(int fd, const std::vector<std::uint8_t>& bytes) {
-    ASSERT_TRUE(SendAll(fd, bytes.data(), bytes.size()));
+    ASSERT_TRUE(support::SendAll(fd, bytes.data(), bytes.size()));
 }
 
 TEST(StreamServerTest, HandshakeAnnouncesTheStreamAndSendsItAfterSetEncodings) {
-    const Stream stream = SmallStream();
-    StreamServer server(stream);
-    UniqueFd fd = ConnectToLoopback(server.Port());
+    const support::Stream stream = SmallStream();
+    support::StreamServer server(stream);
+    support::UniqueFd fd = support::ConnectToLoopback(server.Port());
 
-    const std::vector<std::uint8_t> version = Receive(fd.Get(), 12);
+    const std::vector<std::uint8_t> version = Receive(fd.get(), 12);
     EXPECT_EQ(std::string(version.begin(), version.end()), "RFB 003.003\n");
-    Send(fd.Get(), {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '3', '\n'});
-    EXPECT_EQ(Receive(fd.Get(), 4), (std::vector<std::uint8_t>{0, 0, 0, 1}));
-    Send(fd.Get(), {1});
+    Send(fd.get(), {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '3', '\n'});
+    EXPECT_EQ(Receive(fd.get(), 4), (std::vector<std::uint8_t>{0, 0, 0, 1}));
+    Send(fd.get(), {1});
 
-    const std::vector<std::uint8_t> init = Receive(fd.Get(), 24);
+    const std::vector<std::uint8_t> init = Receive(fd.get(), 24);
     const std::vector<std::uint8_t> expectedInit{1, 44, 0, 200,                   // 300 x 200
                                                  8, 8,  0, 1,   0, 7, 0, 7, 0, 3, // 3-3-2
                                                  0, 3,  6, 0,   0, 0, 0, 0, 0, 12};
     EXPECT_EQ(init, expectedInit);
-    const std::vector<std::uint8_t> name = Receive(fd.Get(), 12);
-    EXPECT_EQ(std::string(name.begin(), name.end()), StreamServer::DesktopName);
+    const std::vector<std::uint8_t> name = Receive(fd.get(), 12);
+    EXPECT_EQ(std::string(name.begin(), name.end()), support::StreamServer::DesktopName);
 
     // Nothing of the stream comes before SetEncodings, however the client splits its messages.
     std::vector<std::uint8_t> messages;
-    ByteWriter out(messages);
+    support::ByteWriter out(messages);
     out.U8(0); // SetPixelFormat
     for (int i = 0; i < 19; ++i)
         out.U8(0);
     out.U8(3); // FramebufferUpdateRequest
     for (int i = 0; i < 9; ++i)
         out.U8(0);
-    Send(fd.Get(), messages);
-    EXPECT_FALSE(WaitReadable(fd.Get(), Timeout{200}));
-    Send(fd.Get(), {2, 0, 0, 2, 0, 0, 0});
-    EXPECT_FALSE(WaitReadable(fd.Get(), Timeout{200}));
-    Send(fd.Get(), {0, 0, 0, 0, 0, 5});
+    Send(fd.get(), messages);
+    EXPECT_FALSE(support::WaitReadable(fd.get(), support::Timeout{200}));
+    Send(fd.get(), {2, 0, 0, 2, 0, 0, 0});
+    EXPECT_FALSE(support::WaitReadable(fd.get(), support::Timeout{200}));
+    Send(fd.get(), {0, 0, 0, 0, 0, 5});
 
-    EXPECT_EQ(ReceiveUntilClosed(fd.Get()), stream.bytes);
-    fd = UniqueFd();
-    const ServedSession served = server.Finish();
+    EXPECT_EQ(ReceiveUntilClosed(fd.get()), stream.bytes);
+    fd = support::UniqueFd();
+    const support::ServedSession served = server.Finish();
     EXPECT_TRUE(served.ok) << served.error;
 }
 
 TEST(StreamServerTest, AnUnknownClientMessageEndsTheSession) {
-    const Stream stream = SmallStream();
-    StreamServer server(stream);
-    const UniqueFd fd = ConnectToLoopback(server.Port());
-    Receive(fd.Get(), 12);
-    Send(fd.Get(), {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n'});
-    Receive(fd.Get(), 4);
-    Send(fd.Get(), {0});
-    Receive(fd.Get(), 24 + 12);
-    Send(fd.Get(), {99});
-    EXPECT_TRUE(ReceiveUntilClosed(fd.Get()).empty());
-    const ServedSession served = server.Finish();
+    const support::Stream stream = SmallStream();
+    support::StreamServer server(stream);
+    const support::UniqueFd fd = support::ConnectToLoopback(server.Port());
+    Receive(fd.get(), 12);
+    Send(fd.get(), {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n'});
+    Receive(fd.get(), 4);
+    Send(fd.get(), {0});
+    Receive(fd.get(), 24 + 12);
+    Send(fd.get(), {99});
+    EXPECT_TRUE(ReceiveUntilClosed(fd.get()).empty());
+    const support::ServedSession served = server.Finish();
     EXPECT_FALSE(served.ok);
 }
 
 TEST(StreamServerTest, AClientThatIsNoRfbClientIsTurnedAway) {
-    const Stream stream = SmallStream();
-    StreamServer server(stream);
-    const UniqueFd fd = ConnectToLoopback(server.Port());
-    Receive(fd.Get(), 12);
-    Send(fd.Get(), {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1'});
-    EXPECT_TRUE(ReceiveUntilClosed(fd.Get()).empty());
+    const support::Stream stream = SmallStream();
+    support::StreamServer server(stream);
+    const support::UniqueFd fd = support::ConnectToLoopback(server.Port());
+    Receive(fd.get(), 12);
+    Send(fd.get(), {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1'});
+    EXPECT_TRUE(ReceiveUntilClosed(fd.get()).empty());
     EXPECT_EQ(server.Finish().error, "handshake failed");
 }
 

@@ -1,4 +1,4 @@
-#include "stream/Subrects.h"
+#include "streams/Subrects.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -7,11 +7,12 @@ namespace corvex::bench {
 namespace {
 
 // Painting the sub-rectangles over the background must give back the area exactly.
-void ExpectCovers(const PixelImage& image, const Rect& area) {
+void ExpectCovers(const support::PixelImage& image, const support::Rect& area) {
     const std::uint32_t background = MostFrequentValue(image, area);
-    const std::vector<Subrect> subrects = FindSubrects(image, area, background, 1u << 20);
+    const std::vector<support::Subrect> subrects =
+        support::FindSubrects(image, area, background, 1u << 20);
     std::vector<std::uint32_t> painted(static_cast<std::size_t>(area.w) * area.h, background);
-    for (const Subrect& s : subrects) {
+    for (const support::Subrect& s : subrects) {
         ASSERT_GE(s.x, 0);
         ASSERT_GE(s.y, 0);
         ASSERT_LE(s.x + s.w, area.w);
@@ -32,7 +33,7 @@ void ExpectCovers(const PixelImage& image, const Rect& area) {
 TEST(SubrectsTest, PaintedSubrectsRebuildRandomAreas) {
     std::mt19937 random(42);
     for (int colours : {1, 2, 3, 16}) {
-        PixelImage image{37, 23, {}};
+        support::PixelImage image{37, 23, {}};
         for (int i = 0; i < image.width * image.height; ++i)
             image.values.push_back(random() % colours == 0 ? 1 + random() % colours : 0);
         ExpectCovers(image, {0, 0, 37, 23});
@@ -41,12 +42,13 @@ TEST(SubrectsTest, PaintedSubrectsRebuildRandomAreas) {
 }
 
 TEST(SubrectsTest, IdenticalRunsMergeDownwards) {
-    PixelImage image{8, 4, std::vector<std::uint32_t>(32, 0)};
+    support::PixelImage image{8, 4, std::vector<std::uint32_t>(32, 0)};
     for (int y = 0; y < 3; ++y) {
         for (int x = 2; x < 5; ++x)
             image.values[static_cast<std::size_t>(y) * 8 + x] = 9;
     }
-    const std::vector<Subrect> subrects = FindSubrects(image, {0, 0, 8, 4}, 0, 10);
+    const std::vector<support::Subrect> subrects =
+        support::FindSubrects(image, {0, 0, 8, 4}, 0, 10);
     ASSERT_EQ(subrects.size(), 1u);
     EXPECT_EQ(subrects[0].x, 2);
     EXPECT_EQ(subrects[0].w, 3);
@@ -54,10 +56,10 @@ TEST(SubrectsTest, IdenticalRunsMergeDownwards) {
 }
 
 TEST(SubrectsTest, StopsSoonAfterTheLimit) {
-    PixelImage image{16, 16, {}};
+    support::PixelImage image{16, 16, {}};
     for (int i = 0; i < 256; ++i)
         image.values.push_back(static_cast<std::uint32_t>(i));
-    EXPECT_LE(FindSubrects(image, {0, 0, 16, 16}, 0, 20).size(), 36u);
+    EXPECT_LE(support::FindSubrects(image, {0, 0, 16, 16}, 0, 20).size(), 36u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "wire/FullUpdate.h"
 
 #include "record/RfbSession.h"
-#include "stream/Stream.h"
+#include "streams/Stream.h"
 
 #include <stdexcept>
 
@@ -15,10 +15,11 @@ constexpr auto Patience = std::chrono::minutes(1);
 
 FullUpdate MeasureFullUpdate(std::uint16_t port, const std::string& encoding, bool eightBit) {
     RfbSession session(port);
-    const StreamFormat format = eightBit ? StreamFormat::EightBit332() : session.ServerFormat();
+    const support::StreamFormat format =
+        eightBit ? support::StreamFormat::EightBit332() : session.ServerFormat();
     if (eightBit)
         session.SetPixelFormat(format);
-    session.SetEncodings(EncodingNumber(encoding));
+    session.SetEncodings(support::EncodingNumber(encoding));
     session.RequestUpdate(false);
 
     const auto deadline = std::chrono::steady_clock::now() + Patience;
@@ -26,9 +27,9 @@ FullUpdate MeasureFullUpdate(std::uint16_t port, const std::string& encoding, bo
     std::size_t at = 0;
     for (;;) {
         // Messages other than the update (a bell, a cut text) are framed and passed over.
-        MessageTally tally;
-        const auto length =
-            FrameServerMessage(std::span(bytes).subspan(at), format.BytesPerPixel(), tally);
+        support::MessageTally tally;
+        const auto length = support::FrameServerMessage(std::span(bytes).subspan(at),
+                                                        format.BytesPerPixel(), tally);
         if (length && tally.updates == 1) {
             FullUpdate update{*length, tally, false};
             update.coversScreen = tally.TotalRectPixels() ==

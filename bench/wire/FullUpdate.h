@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/ServerMessageFraming.h"
+#include "streams/ServerMessageFraming.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,8 @@ namespace corvex::bench {
 
 // What a server sent for one full update of its whole screen.
 struct FullUpdate {
-    std::uint64_t bytes = 0; // the FramebufferUpdate message, headers included
-    MessageTally tally;      // its rectangles by the encoding the server chose
+    std::uint64_t bytes = 0;     // the FramebufferUpdate message, headers included
+    support::MessageTally tally; // its rectangles by the encoding the server chose
     bool coversScreen = false;
 };
 

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "xservers/ChildProcess.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "ChildProcess.h"
-#include "FakeViewerHost.h"
 #include "FrameCatchUp.h"
 #include "ScreenImage.h"
-#include "XvncServer.h"
+#include "host/RecordingHost.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvncServer.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -41,7 +41,7 @@ TEST_P(DesktopSizeE2ETest, FrameFollowsTheServersNewScreenSize) {
     XvncServer server({.width = c.fromWidth, .height = c.fromHeight, .password = "desktopsize"});
     ASSERT_TRUE(server.Running());
     TempDir dir;
-    viewer::FakeViewerHost host;
+    viewer::RecordingHost host;
     viewer::TCorvexVNCViewer viewer(host);
     viewer.SetServer("127.0.0.1");
     viewer.SetPort(server.Port());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ChildProcess.h"
 #include "ScreenImage.h"
-#include "XvncServer.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvncServer.h"
 
 namespace corvex::e2e {
 

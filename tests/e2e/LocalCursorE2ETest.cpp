@@ -1,10 +1,10 @@
-#include "ChildProcess.h"
-#include "FakeViewerHost.h"
 #include "FrameCatchUp.h"
 #include "ScreenImage.h"
-#include "XvncServer.h"
+#include "host/RecordingHost.h"
 #include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvncServer.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ bool RunLoopUntil(const std::function<bool()>& done) {
 }
 
 // The last shape the host was handed, when it shows something.
-std::optional<viewer::CursorShape> VisibleShape(const viewer::FakeViewerHost& host) {
+std::optional<viewer::CursorShape> VisibleShape(const viewer::RecordingHost& host) {
     if (host.cursorChanges.empty() || !host.cursorChanges.back() ||
         host.cursorChanges.back()->Empty())
         return std::nullopt;
@@ -85,7 +85,7 @@ TEST(LocalCursorE2ETest, ThePointerIsInTheFrameOnlyWhenNotDrawnHere) {
                        std::chrono::seconds(60), {"XCURSOR_PATH=/nonexistent"}),
               0);
 
-    viewer::FakeViewerHost host;
+    viewer::RecordingHost host;
     viewer::TCorvexVNCViewer viewer(host);
     viewer.SetServer("127.0.0.1");
     viewer.SetPort(server.Port());

@@ -1,8 +1,8 @@
-#include "ChildProcess.h"
 #include "ProbeSupport.h"
 #include "ScreenImage.h"
-#include "X11vncServer.h"
-#include "XvncServer.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/X11vncServer.h"
+#include "xservers/XvncServer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChildProcess.h"
-#include "XvncServer.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvncServer.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "ChildProcess.h"
 #include "ProbeSupport.h"
 #include "ScreenImage.h"
-#include "XvncServer.h"
 #include "socks/SocksTestPeers.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvncServer.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "ScreenImage.h"
 
-#include "ChildProcess.h"
+#include "viewer/WireCursor.h"
+#include "xservers/ChildProcess.h"
 
 #include <bit>
 #include <cstdlib>
@@ -11,10 +12,7 @@ namespace corvex::e2e {
 namespace {
 
 std::uint32_t Big32(const std::string& data, std::size_t at) {
-    return (std::uint32_t{static_cast<std::uint8_t>(data[at])} << 24) |
-           (std::uint32_t{static_cast<std::uint8_t>(data[at + 1])} << 16) |
-           (std::uint32_t{static_cast<std::uint8_t>(data[at + 2])} << 8) |
-           std::uint32_t{static_cast<std::uint8_t>(data[at + 3])};
+    return viewer::ReadU32(reinterpret_cast<const std::uint8_t*>(data.data()) + at);
 }
 
 // One channel of a pixel, widened to 8 bits.

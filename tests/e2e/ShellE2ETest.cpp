@@ -1,7 +1,7 @@
-#include "ChildProcess.h"
 #include "ScreenImage.h"
-#include "XvfbDisplay.h"
-#include "XvncServer.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvfbDisplay.h"
+#include "xservers/XvncServer.h"
 
 #include <fstream>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "ChildProcess.h"
-#include "FakeViewerHost.h"
 #include "FrameCatchUp.h"
 #include "ScreenImage.h"
-#include "X11vncServer.h"
-#include "XvncServer.h"
+#include "host/RecordingHost.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/X11vncServer.h"
+#include "xservers/XvncServer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST_P(ViewerIncrementalE2ETest, DrawingOnTheServerArrivesThroughIncrementalUpda
     const auto server = c.server->start({.width = 640, .height = 480, .password = "incremental"});
     ASSERT_TRUE(server->Running());
     TempDir dir;
-    viewer::FakeViewerHost host;
+    viewer::RecordingHost host;
     viewer::TCorvexVNCViewer viewer(host);
     viewer.SetServer("127.0.0.1");
     viewer.SetPort(server->Port());

@@ -1,8 +1,8 @@
 #include "FuzzSetup.h"
 
-#include "../viewer/SessionHarness.h"
-#include "../viewer/TestPixelFormats.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/WireCursor.h"
+#include "wire/TestPixelFormats.h"
 
 #include <algorithm>
 

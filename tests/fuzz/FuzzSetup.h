@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../viewer/SessionPeer.h"
+#include "rfb/LoopbackPeer.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/PixelFormat.h"
 

@@ -1,6 +1,6 @@
 #include "HandshakeSeeds.h"
 
-#include "../viewer/SessionHarness.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <cstdint>

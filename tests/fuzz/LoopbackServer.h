@@ -1,7 +1,6 @@
 #pragma once
 
-#include "../viewer/SessionPeer.h"
-#include "net/base/UniqueFd.h"
+#include "rfb/LoopbackPeer.h"
 
 #include <functional>
 
@@ -11,9 +10,7 @@ namespace corvex::viewer::fuzz {
 // input. Every wait runs the current thread's event loop, so the viewer keeps working.
 class LoopbackServer {
 public:
-    LoopbackServer();
-
-    int Port() const { return port_; }
+    int Port() const { return peer_.Port(); }
 
     enum class Outcome { Closed, NoConnection, NoClose };
     // Waits for the viewer's connection, sends the stream (what it reads back is dropped),
@@ -22,8 +19,7 @@ public:
     Outcome Serve(const test::Bytes& stream, const std::function<bool()>& viewerClosed);
 
 private:
-    net::UniqueFd listen_;
-    int port_ = 0;
+    test::LoopbackPeer peer_;
 };
 
 } // namespace corvex::viewer::fuzz

@@ -3,10 +3,10 @@
 // sessions and handshakes that have broken other viewers, which join the regression inputs.
 // Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
-#include "../viewer/SessionHarness.h"
-#include "../viewer/ZrleModel.h"
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
+#include "models/ZrleModel.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/decoders/DecoderSet.h"
 
 #include <cstdio>
@@ -289,17 +289,8 @@ struct Variant {
 };
 
 PixelFormat OddFormat() {
-    PixelFormat f;
-    f.bitsPerPixel = 16;
-    f.depth = 12;
+    PixelFormat f = test::TrueColour(16, 12, 15, 65535, 1, 12, 40, 0);
     f.bigEndian = 1;
-    f.trueColour = 1;
-    f.redMax = 15;
-    f.greenMax = 65535;
-    f.blueMax = 1;
-    f.redShift = 12;
-    f.greenShift = 40;
-    f.blueShift = 0;
     return f;
 }
 

@@ -1,4 +1,4 @@
-#include "SessionHarness.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 
 #include <gtest/gtest.h>

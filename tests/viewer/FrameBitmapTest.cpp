@@ -1,6 +1,6 @@
 #include "viewer/FrameBitmap.h"
 
-#include "DecoderTestSupport.h"
+#include "decoders/DecoderTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <tuple>

@@ -1,4 +1,4 @@
-#include "FakeViewerHost.h"
+#include "host/RecordingHost.h"
 #include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/input/KeyMap.h"
@@ -193,7 +193,7 @@ protected:
         EXPECT_EQ(NextInputMessage(), (Bytes{4, 1, 1, 1, 0, 0, 0xFF, 0xC8}));
     }
 
-    FakeViewerHost host;
+    RecordingHost host;
     TCorvexVNCViewer viewer{host};
     Fd listener;
     Fd server;

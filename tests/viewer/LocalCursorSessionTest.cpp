@@ -1,6 +1,6 @@
-#include "CursorModel.h"
-#include "SessionHarness.h"
+#include "models/CursorModel.h"
 #include "net/TUSocket.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/decoders/CursorDecoder.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/PixelConverter.h"
 
-#include "DecoderTestSupport.h"
+#include "decoders/DecoderTestSupport.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PixelFormat.h"
 #include "viewer/WireCursor.h"

@@ -1,7 +1,7 @@
 // The 32-bit security type is decided by its lowest-order byte alone: values whose upper
 // bytes are set act as none, VNC authentication or failure.
 
-#include "SessionHarness.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "SessionHarness.h"
 #include "net/TUSocket.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ TEST(SessionClientMessagesTest, UpdateRequestsFullThenIncremental) {
 }
 
 TEST(SessionClientMessagesTest, NothingIsSentWithoutAConnection) {
-    FakeViewerHost host;
+    RecordingHost host;
     TCorvexVNCViewer v(host);
     v.RequestUpdate();
     v.SetCodec(vncRAW);

@@ -1,4 +1,4 @@
-#include "SessionHarness.h"
+#include "rfb/ScriptedSession.h"
 
 #include <functional>
 #include <gtest/gtest.h>

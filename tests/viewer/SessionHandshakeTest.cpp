@@ -1,5 +1,5 @@
-#include "SessionHarness.h"
 #include "net/TUSocket.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/auth/VncAuth.h"
 
@@ -457,7 +457,7 @@ TEST(SessionConnectTest, DisconnectWithoutSessionRaisesNothing) {
 }
 
 TEST(SessionConnectTest, InitialProperties) {
-    FakeViewerHost host;
+    RecordingHost host;
     TCorvexVNCViewer v(host);
     EXPECT_EQ(v.Server(), "");
     EXPECT_EQ(v.Port(), 0);

@@ -1,5 +1,5 @@
-#include "SessionHarness.h"
 #include "net/TUSocket.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "SessionHarness.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 
 #include <functional>
@@ -48,7 +48,7 @@ TEST(SessionReceptionTest, RawRectangleIsDrawnAndShownAtOnce) {
         EXPECT_EQ(f.GetPixel(1, 1), 0u);
         EXPECT_EQ(f.GetPixel(5, 1), 0u);
         ASSERT_EQ(s.host.copies.size(), 1u);
-        EXPECT_EQ(s.host.copies[0], (FakeViewerHost::Copy{&f, 2, 1, 3, 2, 2, 1}));
+        EXPECT_EQ(s.host.copies[0], (RecordingHost::Copy{&f, 2, 1, 3, 2, 2, 1}));
         EXPECT_EQ(s.UpdatesInRun(), 1u);
         EXPECT_EQ(s.viewer.RectsTotal(), 1);
         EXPECT_EQ(s.viewer.RectsDone(), 1);
@@ -197,7 +197,7 @@ TEST(SessionReceptionTest, EveryRectangleIsShownAsSoonAsItIsDone) {
     ForEveryDelivery(4, 4, Format32(), stream, [](ScriptedSession& s) {
         ASSERT_EQ(s.host.copies.size(), 3u);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(s.host.copies[i], (FakeViewerHost::Copy{s.viewer.Frame(), i, i, 1, 1, i, i}));
+            EXPECT_EQ(s.host.copies[i], (RecordingHost::Copy{s.viewer.Frame(), i, i, 1, 1, i, i}));
         EXPECT_EQ(s.UpdatesInRun(), 2u);
         EXPECT_EQ(s.viewer.RectsTotal(), 0);
     });

@@ -1,7 +1,7 @@
-#include "SessionHarness.h"
-#include "product/BitmapFrame.h"
-#include "product/ReaderReplay.h"
-#include "stream/RecordedStream.h"
+#include "rfb/ScriptedSession.h"
+#include "streams/BitmapFrame.h"
+#include "streams/ReaderReplay.h"
+#include "streams/RecordedStream.h"
 #include "viewer/FrameBitmap.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@ namespace {
 class SessionStreamReplayTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SessionStreamReplayTest, FinalFrameEqualsTheRecordedOne) {
-    const bench::Stream stream = bench::LoadRecordedStream(CORVEX_STREAMS_DIR, GetParam());
-    const PixelFormat streamFormat = bench::ViewerFormat(stream.format);
-    const PixelFormat serverFormat = bench::ViewerFormat(stream.serverFormat);
+    const support::Stream stream = support::LoadRecordedStream(CORVEX_STREAMS_DIR, GetParam());
+    const PixelFormat streamFormat = support::ViewerFormat(stream.format);
+    const PixelFormat serverFormat = support::ViewerFormat(stream.serverFormat);
 
     ScriptedSession s;
-    s.viewer.SetCodec(bench::ViewerCodec(stream.encoding));
+    s.viewer.SetCodec(support::ViewerCodec(stream.encoding));
     if (!(streamFormat == serverFormat))
         s.viewer.SetPixelFormat(VNC8Bit);
     ASSERT_TRUE(s.StartRunning(stream.width, stream.height, serverFormat));
@@ -27,7 +27,8 @@ TEST_P(SessionStreamReplayTest, FinalFrameEqualsTheRecordedOne) {
     EXPECT_FALSE(s.Closed());
     EXPECT_EQ(s.viewer.RecvBuffer().RecvCount(), 0u);
 
-    EXPECT_EQ(bench::DifferingPixels(bench::RgbFrameOf(*s.viewer.Frame()), stream.finalFrame), 0u);
+    EXPECT_EQ(support::DifferingPixels(support::RgbFrameOf(*s.viewer.Frame()), stream.finalFrame),
+              0u);
 }
 
 std::string StreamTestName(const ::testing::TestParamInfo<std::string>& info) {
@@ -39,9 +40,9 @@ std::string StreamTestName(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedServers, SessionStreamReplayTest,
-                         ::testing::ValuesIn(bench::RecordedStreamNames()), StreamTestName);
+                         ::testing::ValuesIn(support::RecordedStreamNames()), StreamTestName);
 INSTANTIATE_TEST_SUITE_P(RecordedZrleServers, SessionStreamReplayTest,
-                         ::testing::ValuesIn(bench::RecordedZrleStreamNames()), StreamTestName);
+                         ::testing::ValuesIn(support::RecordedZrleStreamNames()), StreamTestName);
 
 } // namespace
 } // namespace corvex::viewer::test

@@ -1,7 +1,7 @@
 // The update timer of a running session: its interval in milliseconds, the clipboard check
 // that follows every request, and RequestFreames switching both off.
 
-#include "SessionHarness.h"
+#include "rfb/ScriptedSession.h"
 #include "viewer/ReceiveBuffer.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChildProcess.h"
-#include "XvfbDisplay.h"
+#include "xservers/ChildProcess.h"
+#include "xservers/XvfbDisplay.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,7 @@
 #include "ManagedDisplay.h"
-#include "PrivateSettingsFolder.h"
-#include "net/loop/EventLoop.h"
-#include "shell/common/ApplicationTitle.h"
-#include "shell/common/EventLoopBridge.h"
+#include "qt/TestApplication.h"
 
-#include <QApplication>
+#include <QByteArray>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,13 +30,5 @@ int main(int argc, char** argv) {
     }
     qputenv("DISPLAY", QByteArray::fromStdString(display->Name()));
     qputenv("QT_QPA_PLATFORM", "xcb");
-    const corvex::shell::test::PrivateSettingsFolder settingsFolder;
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QLatin1String(corvex::shell::OrganisationName));
-    QApplication::setApplicationName(QLatin1String(corvex::shell::ApplicationTitle));
-    QApplication::setQuitOnLastWindowClosed(false);
-    corvex::shell::EventLoopBridge bridge(corvex::net::EventLoop::Current());
-    ::testing::UnitTest::GetInstance()->listeners().Append(
-        new corvex::shell::test::FreshSettingsForEachTest);
-    return RUN_ALL_TESTS();
+    return corvex::shell::test::RunTestsInApplication(argc, argv);
 }

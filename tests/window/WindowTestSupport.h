@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QImage>

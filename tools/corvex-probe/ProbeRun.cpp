@@ -1,12 +1,12 @@
 #include "ProbeRun.h"
 
-#include "HeadlessHost.h"
 #include "PpmFile.h"
 #include "ResidentMemory.h"
 #include "net/TUSocket.h"
 #include "net/loop/EventLoop.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
+#include "viewer/HeadlessHost.h"
 
 #include <chrono>
 #include <iostream>
@@ -37,7 +37,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
         PrintMemory("at start", startUp);
 
     auto& loop = net::EventLoop::Current();
-    HeadlessHost host;
+    viewer::HeadlessHost host;
     viewer::TCorvexVNCViewer viewer(host);
     std::optional<std::string> failure;
     const auto fail = [&](const std::string& reason) {

@@ -3,6 +3,7 @@
 // Shared by the event loop, binding and provider tests: a message target that records what
 // it receives, waiting on the loop, and raw POSIX peers on loopback.
 
+#include "net/base/UniqueFd.h"
 #include "net/binding/SocketBinding.h"
 #include "net/loop/EventLoop.h"
 
@@ -108,37 +109,22 @@ inline const SockAddr* AsSockAddr(const SockAddrIn& address) {
 }
 
 // An owned raw POSIX descriptor: the peer side of the tests, outside the provider.
-class RawFd {
+class RawFd : public UniqueFd {
 public:
-    RawFd() = default;
-    explicit RawFd(int fd) : fd_(fd) {}
-    ~RawFd() { Close(); }
-    RawFd(RawFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    RawFd& operator=(RawFd&& other) noexcept {
-        Close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-        return *this;
-    }
-    int get() const { return fd_; }
-    void Close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = -1;
-    }
+    using UniqueFd::UniqueFd;
+    void Close() { reset(); }
     // Closes with a reset instead of an orderly end.
     void Reset() {
         const linger abortive{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        ::setsockopt(get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
         Close();
     }
     void Write(const std::string& bytes) const {
         std::size_t at = 0;
         while (at < bytes.size()) {
-            ssize_t sent = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            ssize_t sent = ::send(get(), bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
             if (sent < 0 && errno == ENOTSOCK) {
-                sent = ::write(fd_, bytes.data() + at, bytes.size() - at);
+                sent = ::write(get(), bytes.data() + at, bytes.size() - at);
             }
             if (sent <= 0) {
                 return;
@@ -146,9 +132,6 @@ public:
             at += static_cast<std::size_t>(sent);
         }
     }
-
-private:
-    int fd_ = -1;
 };
 
 // A raw loopback listener on a free port.

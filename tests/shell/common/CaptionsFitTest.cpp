@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "shell/connection/CommandLineConnect.h"
 
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "net/TUSocket.h"
 #include "shell/common/RadioGroup.h"
 

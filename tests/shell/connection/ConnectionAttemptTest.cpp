@@ -1,10 +1,17 @@
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/connection/ConnectionFields.h"
 
 #include <QListWidget>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace corvex::shell::test {
+
+// Found by the test framework through the enumeration's namespace.
+static void PrintTo(SilentListener::Queue queue, std::ostream* out) {
+    *out << (queue == SilentListener::Queue::Open ? "a listener that accepts" : "a full queue");
+}
+
 namespace {
 
 using namespace std::chrono_literals;

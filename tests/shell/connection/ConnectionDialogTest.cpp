@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/connection/ConnectionFields.h"
 #include "viewer/CorvexVNCViewer.h"
 

@@ -1,6 +1,6 @@
 #include "shell/connection/RecentServerCompletion.h"
 
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
 
 #include <QAbstractItemView>

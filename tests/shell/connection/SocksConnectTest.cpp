@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/connection/RecentServers.h"
 #include "socks/SocksTestPeers.h"
 

@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "net/socks/SocksUSocket.h"
 #include "shell/options/SocksMapping.h"
 

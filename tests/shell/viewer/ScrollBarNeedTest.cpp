@@ -1,6 +1,7 @@
 #include "shell/viewer/ScrollBarNeed.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace corvex::shell {
@@ -16,6 +17,10 @@ struct NeedCase {
     int frameHeight;
     ScrollBarNeed expected;
 };
+
+void PrintTo(const NeedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScrollBarNeedTest : public ::testing::TestWithParam<NeedCase> {};
 

@@ -1,6 +1,7 @@
 #include "shell/viewer/WindowCascade.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace corvex::shell {
@@ -15,6 +16,10 @@ struct CascadeCase {
     QSize frameSize;
     QPoint expected;
 };
+
+void PrintTo(const CascadeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WindowCascadeTest : public ::testing::TestWithParam<CascadeCase> {};
 

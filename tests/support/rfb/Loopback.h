@@ -1,0 +1,27 @@
+#pragma once
+
+#include "net/base/UniqueFd.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace corvex::support {
+
+using net::UniqueFd;
+
+using Timeout = std::chrono::milliseconds;
+
+// A TCP listener on 127.0.0.1 with a port chosen by the system and room for this many
+// connections waiting to be accepted; throws on failure.
+UniqueFd ListenOnLoopback(std::uint16_t& port, int backlog = 16);
+// A blocking connection to 127.0.0.1:port; throws on failure.
+UniqueFd ConnectToLoopback(std::uint16_t port);
+// Waits until fd is readable or the timeout passes.
+bool WaitReadable(int fd, Timeout timeout);
+// Blocking exchanges on a connected socket, each bounded by a timeout; false on failure,
+// end of stream or time-out.
+bool SendAll(int fd, const void* data, std::size_t size);
+bool ReceiveExactly(int fd, void* data, std::size_t size, Timeout timeout);
+
+} // namespace corvex::support

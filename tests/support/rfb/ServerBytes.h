@@ -1,0 +1,23 @@
+#pragma once
+
+#include "wire/ByteWriter.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace corvex::support {
+
+// The bytes a scripted RFB server sends, built from the protocol's rules.
+
+// The version line a server opens with.
+Bytes ServerVersion(std::string_view version = "RFB 003.008\n");
+// ServerInit: the frame's size, the 16 bytes of its pixel format and the desktop name.
+Bytes ServerInit(int width, int height, std::span<const std::uint8_t> format,
+                 std::string_view name);
+// The header of a FramebufferUpdate with this many rectangles.
+Bytes UpdateHeader(unsigned rects);
+// The header of one rectangle.
+Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t encoding);
+
+} // namespace corvex::support

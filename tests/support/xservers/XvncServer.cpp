@@ -1,0 +1,140 @@
+#include "xservers/XvncServer.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace corvex::e2e {
+
+namespace {
+
+// A loopback port nobody listens on right now.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Accepts(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+std::string XSocket(int display) {
+    return "/tmp/.X11-unix/X" + std::to_string(display);
+}
+
+bool DisplayInUse(int display) {
+    return std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock") ||
+           std::filesystem::exists(XSocket(display));
+}
+
+} // namespace
+
+void VncTestServer::StartOnFreeDisplay(const std::function<bool(int display, int port)>& start) {
+    // Spread parallel test processes over the display numbers; the X server's own lock file
+    // settles any remaining race.
+    const int first = 100 + static_cast<int>(getpid() % 400);
+    for (int attempt = 0; attempt < 200 && display_ < 0; ++attempt) {
+        const int display = 100 + (first - 100 + attempt * 7) % 500;
+        const int port = FreePort();
+        if (!DisplayInUse(display) && start(display, port)) {
+            display_ = display;
+            port_ = port;
+        }
+    }
+}
+
+const std::string& VncTestServer::WriteProbePassword(const std::string& password) {
+    probePasswordFile_ = dir_.Path("password.txt");
+    std::ofstream(probePasswordFile_) << password << "\n";
+    return probePasswordFile_;
+}
+
+std::string XDisplayName(int display) {
+    // Appended, not added to a literal: gcc 12 warns of an overlap that cannot happen there.
+    std::string name = ":";
+    name += std::to_string(display);
+    return name;
+}
+
+std::string VncTestServer::DisplayName() const {
+    return XDisplayName(display_);
+}
+
+bool WaitUntilServing(ChildProcess& process, int display, int port) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process.Poll())
+            return false;
+        if (std::filesystem::exists(XSocket(display)) && (port == 0 || Accepts(port)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool XvncServer::Available() {
+    return IsInstalled("Xvnc") && IsInstalled("vncpasswd") && IsInstalled("xwd");
+}
+
+XvncServer::XvncServer(const Options& options) {
+    StartOnFreeDisplay([&](int display, int port) { return Start(options, display, port); });
+}
+
+bool XvncServer::Start(const Options& options, int display, int port) {
+    std::vector<std::string> argv = {
+        "Xvnc",       XDisplayName(display),
+        "-geometry",  std::to_string(options.width) + "x" + std::to_string(options.height),
+        "-depth",     std::to_string(options.depth),
+        "-rfbport",   std::to_string(port),
+        "-localhost", "-nolisten",
+        "tcp",        "-AlwaysShared"};
+    if (options.password.empty()) {
+        argv.insert(argv.end(), {"-SecurityTypes", "None"});
+    } else {
+        const std::string& plain = WriteProbePassword(options.password);
+        const std::string vncFile = ScratchPath("passwd");
+        if (RunToEnd({"sh", "-c", "vncpasswd -f < '" + plain + "' > '" + vncFile + "'"}) != 0)
+            return false;
+        argv.insert(argv.end(), {"-SecurityTypes", "VncAuth", "-PasswordFile", vncFile});
+    }
+    process_ =
+        std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, ScratchPath("xvnc.log"));
+    if (WaitUntilServing(*process_, display, port))
+        return true;
+    process_.reset();
+    return false;
+}
+
+const VncServerKind XvncKind = {
+    "Xvnc", "Xvnc, vncpasswd and xwd", &XvncServer::Available,
+    [](const VncTestServer::Options& options) -> std::unique_ptr<VncTestServer> {
+        return std::make_unique<XvncServer>(options);
+    }};
+
+std::unique_ptr<ChildProcess> StartXClient(const VncTestServer& server,
+                                           std::vector<std::string> argv) {
+    argv.insert(argv.begin() + 1, {"-display", server.DisplayName()});
+    return std::make_unique<ChildProcess>(argv);
+}
+
+} // namespace corvex::e2e

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "xservers/ChildProcess.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvex::e2e {
+
+// A VNC server with an X display of its own, on a free display number and a free loopback
+// port, started for one test and stopped with it.
+class VncTestServer {
+public:
+    struct Options {
+        int width = 800;
+        int height = 600;
+        int depth = 24;
+        // Empty: security None; otherwise VncAuth with this password.
+        std::string password;
+    };
+
+    virtual ~VncTestServer() = default;
+    VncTestServer(const VncTestServer&) = delete;
+    VncTestServer& operator=(const VncTestServer&) = delete;
+
+    bool Running() const { return display_ >= 0; }
+    int Display() const { return display_; }
+    std::string DisplayName() const;
+    int Port() const { return port_; }
+    // A file holding the password for corvex-probe (empty without a password).
+    const std::string& ProbePasswordFile() const { return probePasswordFile_; }
+
+protected:
+    VncTestServer() = default;
+    // Tries display numbers, spread over parallel test processes, each with a fresh free port,
+    // until start(display, port) brings the server up.
+    void StartOnFreeDisplay(const std::function<bool(int display, int port)>& start);
+    // Writes the password where corvex-probe reads it; returns that file.
+    const std::string& WriteProbePassword(const std::string& password);
+    std::string ScratchPath(const std::string& name) const { return dir_.Path(name); }
+
+private:
+    TempDir dir_;
+    int display_ = -1;
+    int port_ = 0;
+    std::string probePasswordFile_;
+};
+
+// Waits until the display's X socket exists and, with a port, the port accepts a connection;
+// false when the process ends first (display or port taken after all) or it takes too long.
+bool WaitUntilServing(ChildProcess& process, int display, int port = 0);
+
+// ":N", the name X clients are given for display N.
+std::string XDisplayName(int display);
+
+// A TigerVNC Xvnc server.
+class XvncServer : public VncTestServer {
+public:
+    static bool Available();
+
+    explicit XvncServer(const Options& options);
+
+private:
+    bool Start(const Options& options, int display, int port);
+
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// How a test starts a server of one kind and learns whether it is installed.
+struct VncServerKind {
+    const char* name;
+    const char* programs; // what Available() looks for, for the skip message
+    bool (*available)();
+    std::unique_ptr<VncTestServer> (*start)(const VncTestServer::Options& options);
+};
+
+extern const VncServerKind XvncKind;
+
+// Starts an X client on the server's display (e.g. xlogo); it ends with the object.
+std::unique_ptr<ChildProcess> StartXClient(const VncTestServer& server,
+                                           std::vector<std::string> argv);
+
+} // namespace corvex::e2e
