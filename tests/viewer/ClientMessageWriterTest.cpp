@@ -1,6 +1,6 @@
 #include "viewer/ClientMessageWriter.h"
 
-#include "TestPixelFormats.h"
+#include "wire/TestPixelFormats.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // A send that ends the session stops what was sending: the messages after it are not tried,
 // so no status line tells of sends on a connection already closed.
 
-#include "SessionHarness.h"
 #include "net/TUSocket.h"
+#include "rfb/ScriptedSession.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "qt/ShellTestSupport.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <gtest/gtest.h>
