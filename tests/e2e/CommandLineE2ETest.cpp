@@ -22,21 +22,21 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     return run;
 }
 
-struct Case {
+struct MistakeCase {
     const char* name;
     const char* program;
     std::vector<std::string> args;
     std::string line; // the whole output
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const MistakeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CommandLineMistake : public ::testing::TestWithParam<Case> {};
+class CommandLineMistake : public ::testing::TestWithParam<MistakeCase> {};
 
 TEST_P(CommandLineMistake, OneLineAndExitCode2) {
-    const Case& c = GetParam();
+    const MistakeCase& c = GetParam();
     if (!std::filesystem::exists(std::string(CORVEX_BIN_DIR) + "/" + c.program))
         GTEST_SKIP() << c.program << " is not built";
     const ProgramRun run = RunProgram(c.program, c.args);
@@ -47,47 +47,50 @@ TEST_P(CommandLineMistake, OneLineAndExitCode2) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineMistake,
     ::testing::Values(
-        Case{"viewer_unknown_option",
-             "corvex-viewer",
-             {"--password", "x"},
-             "corvex-viewer: unknown option --password (usage: corvex-viewer --help)\n"},
-        Case{"viewer_bad_display",
-             "corvex-viewer",
-             {"host:99999"},
-             "corvex-viewer: bad server host:99999: the display must be a number from 0 to 59635 "
-             "(an IPv6 address goes in brackets) (usage: corvex-viewer --help)\n"},
-        Case{"viewer_proxy_and_via",
-             "corvex-viewer",
-             {"--via", "gw", "--proxy", "socks5://p", "h"},
-             "corvex-viewer: --proxy and --via cannot be used together (usage: corvex-viewer "
-             "--help)\n"},
-        Case{"viewer_proxy_password_never_shown",
-             "corvex-viewer",
-             {"--proxy", "socks5://ann:Hv3-secret@proxy:http", "h"},
-             "corvex-viewer: bad --proxy URL: the port must be a number from 1 to 65535 "
-             "(usage: corvex-viewer --help)\n"},
-        Case{"viewer_missing_passwd_file",
-             "corvex-viewer",
-             {"--passwd", "/nonexistent/passwd", "h"},
-             "corvex-viewer: cannot read the password file /nonexistent/passwd\n"},
-        Case{"probe_two_servers_and_a_port",
-             "corvex-probe",
-             {"--out", "f.ppm", "a:1", "b:2", "3"},
-             "corvex-probe: HOST and PORT are needed (or HOST:DISPLAY or HOST::PORT) (usage: "
-             "corvex-probe --help)\n"},
-        Case{"probe_missing_value",
-             "corvex-probe",
-             {"--out", "f.ppm", "h:1", "--via"},
-             "corvex-probe: --via needs a value (usage: corvex-probe --help)\n"},
-        Case{"probe_via_option",
-             "corvex-probe",
-             {"--via", "-oProxyCommand=touch x", "--out", "f.ppm", "h:1"},
-             "corvex-probe: bad --via gateway: the host may not begin with - (usage: "
-             "corvex-probe --help)\n"},
-        Case{"probe_missing_passwd_file",
-             "corvex-probe",
-             {"--passwd", "/nonexistent/passwd", "--out", "f.ppm", "h:1"},
-             "corvex-probe: cannot read the password file /nonexistent/passwd\n"}),
+        MistakeCase{"viewer_unknown_option",
+                    "corvex-viewer",
+                    {"--password", "x"},
+                    "corvex-viewer: unknown option --password (usage: corvex-viewer --help)\n"},
+        MistakeCase{
+            "viewer_bad_display",
+            "corvex-viewer",
+            {"host:99999"},
+            "corvex-viewer: bad server host:99999: the display must be a number from 0 to 59635 "
+            "(an IPv6 address goes in brackets) (usage: corvex-viewer --help)\n"},
+        MistakeCase{
+            "viewer_proxy_and_via",
+            "corvex-viewer",
+            {"--via", "gw", "--proxy", "socks5://p", "h"},
+            "corvex-viewer: --proxy and --via cannot be used together (usage: corvex-viewer "
+            "--help)\n"},
+        MistakeCase{"viewer_proxy_password_never_shown",
+                    "corvex-viewer",
+                    {"--proxy", "socks5://ann:Hv3-secret@proxy:http", "h"},
+                    "corvex-viewer: bad --proxy URL: the port must be a number from 1 to 65535 "
+                    "(usage: corvex-viewer --help)\n"},
+        MistakeCase{"viewer_missing_passwd_file",
+                    "corvex-viewer",
+                    {"--passwd", "/nonexistent/passwd", "h"},
+                    "corvex-viewer: cannot read the password file /nonexistent/passwd\n"},
+        MistakeCase{
+            "probe_two_servers_and_a_port",
+            "corvex-probe",
+            {"--out", "f.ppm", "a:1", "b:2", "3"},
+            "corvex-probe: HOST and PORT are needed (or HOST:DISPLAY or HOST::PORT) (usage: "
+            "corvex-probe --help)\n"},
+        MistakeCase{"probe_missing_value",
+                    "corvex-probe",
+                    {"--out", "f.ppm", "h:1", "--via"},
+                    "corvex-probe: --via needs a value (usage: corvex-probe --help)\n"},
+        MistakeCase{"probe_via_option",
+                    "corvex-probe",
+                    {"--via", "-oProxyCommand=touch x", "--out", "f.ppm", "h:1"},
+                    "corvex-probe: bad --via gateway: the host may not begin with - (usage: "
+                    "corvex-probe --help)\n"},
+        MistakeCase{"probe_missing_passwd_file",
+                    "corvex-probe",
+                    {"--passwd", "/nonexistent/passwd", "--out", "f.ppm", "h:1"},
+                    "corvex-probe: cannot read the password file /nonexistent/passwd\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, VersionIsTheProjects) {

@@ -116,16 +116,16 @@ int ProcessesMentioning(const std::string& text) {
     return count;
 }
 
-struct Case {
+struct RouteCase {
     const char* name;
     std::function<std::unique_ptr<Route>()> route;
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const RouteCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProbeThroughRoute : public ::testing::TestWithParam<Case> {};
+class ProbeThroughRoute : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(ProbeThroughRoute, FrameEqualsTheServersScreen) {
     REQUIRE_XVNC();
@@ -162,15 +162,16 @@ TEST_P(ProbeThroughRoute, FrameEqualsTheServersScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Routes, ProbeThroughRoute,
     ::testing::Values(
-        Case{"socks5_microsocks_login", [] { return std::make_unique<MicrosocksRoute>(); }},
-        Case{"socks4a_ssh_dynamic_forward",
-             [] {
-                 return std::make_unique<PlainProxyRoute<peers::SshDynamicForward>>("socks4a",
-                                                                                    SshdMark);
-             }},
-        Case{"socks4_danted",
-             [] { return std::make_unique<PlainProxyRoute<peers::Danted>>("socks4", DantedMark); }},
-        Case{"via_ssh", [] { return std::make_unique<SshRoute>(); }}),
+        RouteCase{"socks5_microsocks_login", [] { return std::make_unique<MicrosocksRoute>(); }},
+        RouteCase{"socks4a_ssh_dynamic_forward",
+                  [] {
+                      return std::make_unique<PlainProxyRoute<peers::SshDynamicForward>>("socks4a",
+                                                                                         SshdMark);
+                  }},
+        RouteCase{
+            "socks4_danted",
+            [] { return std::make_unique<PlainProxyRoute<peers::Danted>>("socks4", DantedMark); }},
+        RouteCase{"via_ssh", [] { return std::make_unique<SshRoute>(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeViaSsh, SshIsGoneWhenTheProbeEnds) {

@@ -12,21 +12,21 @@
 namespace corvex::e2e {
 namespace {
 
-struct Case {
+struct IncrementalCase {
     const char* name;
     const VncServerKind* server;
     viewer::TVNCCodec codec;
     bool eightBit;
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const IncrementalCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ViewerIncrementalE2ETest : public ::testing::TestWithParam<Case> {};
+class ViewerIncrementalE2ETest : public ::testing::TestWithParam<IncrementalCase> {};
 
 TEST_P(ViewerIncrementalE2ETest, DrawingOnTheServerArrivesThroughIncrementalUpdates) {
-    const Case& c = GetParam();
+    const IncrementalCase& c = GetParam();
     if (!c.server->available())
         GTEST_SKIP() << c.server->programs << " are needed (scripts/setup.sh installs them)";
     const auto server = c.server->start({.width = 640, .height = 480, .password = "incremental"});
@@ -66,22 +66,23 @@ TEST_P(ViewerIncrementalE2ETest, DrawingOnTheServerArrivesThroughIncrementalUpda
     viewer.Disconnect();
 }
 
-INSTANTIATE_TEST_SUITE_P(Xvnc, ViewerIncrementalE2ETest,
-                         ::testing::Values(Case{"raw", &XvncKind, viewer::vncRAW, false},
-                                           Case{"copyrect", &XvncKind, viewer::vncCopyRect, false},
-                                           Case{"hextile", &XvncKind, viewer::vncHextile, false},
-                                           Case{"rre", &XvncKind, viewer::vncRRE, false},
-                                           Case{"hextile_8bit", &XvncKind, viewer::vncHextile,
-                                                true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Xvnc, ViewerIncrementalE2ETest,
+    ::testing::Values(IncrementalCase{"raw", &XvncKind, viewer::vncRAW, false},
+                      IncrementalCase{"copyrect", &XvncKind, viewer::vncCopyRect, false},
+                      IncrementalCase{"hextile", &XvncKind, viewer::vncHextile, false},
+                      IncrementalCase{"rre", &XvncKind, viewer::vncRRE, false},
+                      IncrementalCase{"hextile_8bit", &XvncKind, viewer::vncHextile, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(X11vnc, ViewerIncrementalE2ETest,
-                         ::testing::Values(Case{"corre", &X11vncKind, viewer::vncCoRRE, false},
-                                           Case{"hextile", &X11vncKind, viewer::vncHextile, false},
-                                           Case{"rre", &X11vncKind, viewer::vncRRE, false},
-                                           Case{"raw", &X11vncKind, viewer::vncRAW, false},
-                                           Case{"corre_8bit", &X11vncKind, viewer::vncCoRRE, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    X11vnc, ViewerIncrementalE2ETest,
+    ::testing::Values(IncrementalCase{"corre", &X11vncKind, viewer::vncCoRRE, false},
+                      IncrementalCase{"hextile", &X11vncKind, viewer::vncHextile, false},
+                      IncrementalCase{"rre", &X11vncKind, viewer::vncRRE, false},
+                      IncrementalCase{"raw", &X11vncKind, viewer::vncRAW, false},
+                      IncrementalCase{"corre_8bit", &X11vncKind, viewer::vncCoRRE, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvex::e2e

@@ -43,22 +43,22 @@ bool WriteWithVncpasswd(const std::string& password, const std::string& path) {
     return ::pclose(tool) == 0;
 }
 
-struct Case {
+struct PasswordCase {
     const char* name;
     std::string password;
     std::string expected; // servers compare the first 8 bytes only
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const PasswordCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class VncpasswdFile : public ::testing::TestWithParam<Case> {};
+class VncpasswdFile : public ::testing::TestWithParam<PasswordCase> {};
 
 TEST_P(VncpasswdFile, GivesThePasswordBack) {
     if (!VncpasswdInstalled())
         GTEST_SKIP() << "vncpasswd is not installed (scripts/setup.sh installs it)";
-    const Case& c = GetParam();
+    const PasswordCase& c = GetParam();
     Scratch scratch;
     const std::string file = scratch.Path("passwd");
     ASSERT_TRUE(WriteWithVncpasswd(c.password, file));
@@ -67,13 +67,14 @@ TEST_P(VncpasswdFile, GivesThePasswordBack) {
     EXPECT_EQ(*read.value, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Passwords, VncpasswdFile,
-    ::testing::Values(Case{"short", "ab", "ab"}, Case{"with_space", "Pa55 w0rd", "Pa55 w0r"},
-                      Case{"exactly_eight", "8chars!!", "8chars!!"},
-                      Case{"longer_than_eight", "longer than eight", "longer t"},
-                      Case{"six", "Secr3t", "Secr3t"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Passwords, VncpasswdFile,
+                         ::testing::Values(PasswordCase{"short", "ab", "ab"},
+                                           PasswordCase{"with_space", "Pa55 w0rd", "Pa55 w0r"},
+                                           PasswordCase{"exactly_eight", "8chars!!", "8chars!!"},
+                                           PasswordCase{"longer_than_eight", "longer than eight",
+                                                        "longer t"},
+                                           PasswordCase{"six", "Secr3t", "Secr3t"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VncPasswordFile, BytesAfterTheFirstEightAreIgnored) {
     if (!VncpasswdInstalled())

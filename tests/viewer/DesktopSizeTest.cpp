@@ -21,16 +21,6 @@ Bytes DesktopSizeRect(unsigned width, unsigned height) {
     return RectHeader(0, 0, width, height, DesktopSizeEncoding);
 }
 
-// A FramebufferUpdateRequest for the whole frame as the control sends it.
-Bytes UpdateRequest(bool incremental, unsigned width, unsigned height) {
-    Bytes out{3, static_cast<std::uint8_t>(incremental ? 1 : 0)};
-    PutU16(out, 0);
-    PutU16(out, 0);
-    PutU16(out, width);
-    PutU16(out, height);
-    return out;
-}
-
 // One update: a pixel at the top left of the old 4 x 4 frame, the new size 6 x 3, then a
 // pixel at the new frame's bottom right corner, outside the old frame.
 Bytes ResizeMidUpdate() {
@@ -71,9 +61,9 @@ TEST(DesktopSizeTest, AFullUpdateOfTheNewSizeIsAskedForAndLaterRequestsCoverIt) 
     s.viewer.RequestUpdate();
     ASSERT_TRUE(s.Deliver(ResizeMidUpdate()));
     s.viewer.RequestUpdate();
-    Bytes expected = UpdateRequest(false, 4, 4);
-    PutBytes(expected, UpdateRequest(false, 6, 3));
-    PutBytes(expected, UpdateRequest(true, 6, 3));
+    Bytes expected = UpdateRequestBytes(false, 4, 4);
+    PutBytes(expected, UpdateRequestBytes(false, 6, 3));
+    PutBytes(expected, UpdateRequestBytes(true, 6, 3));
     ASSERT_TRUE(s.peer.WaitReceived(ClientHandshakeNone(false, 5).size() + expected.size()));
     EXPECT_EQ(s.SentSinceStart(), expected);
 }

@@ -8,13 +8,6 @@
 namespace corvex::viewer::test {
 namespace {
 
-Bytes UpdateRequest(bool incremental, unsigned width, unsigned height) {
-    Bytes out{3, static_cast<std::uint8_t>(incremental ? 1 : 0), 0, 0, 0, 0};
-    PutU16(out, width);
-    PutU16(out, height);
-    return out;
-}
-
 Bytes SetPixelFormatBytes(const PixelFormat& format) {
     Bytes out{0, 0, 0, 0};
     Bytes wire(PixelFormat::WireSize);
@@ -53,10 +46,10 @@ TEST(SessionClientMessagesTest, UpdateRequestsFullThenIncremental) {
     // A refresh the user asks for is a full one, once.
     s.viewer.RequestFullUpdate();
     s.viewer.RequestUpdate();
-    Bytes expected = UpdateRequest(false, 1024, 768);
-    PutBytes(expected, UpdateRequest(true, 1024, 768));
-    PutBytes(expected, UpdateRequest(false, 1024, 768));
-    PutBytes(expected, UpdateRequest(true, 1024, 768));
+    Bytes expected = UpdateRequestBytes(false, 1024, 768);
+    PutBytes(expected, UpdateRequestBytes(true, 1024, 768));
+    PutBytes(expected, UpdateRequestBytes(false, 1024, 768));
+    PutBytes(expected, UpdateRequestBytes(true, 1024, 768));
     ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
     EXPECT_EQ(s.SentSinceStart(), expected);
     EXPECT_EQ(expected[6], 0x04); // a width of 1024 goes out as 04 00
@@ -87,9 +80,9 @@ TEST(SessionClientMessagesTest, PixelFormatSwitchesDuringASession) {
     s.viewer.SetPixelFormat(VNCAuto);
     // Each change asks for the whole screen again, so that it shows in the new format.
     Bytes expected = SetPixelFormat8BitBytes();
-    PutBytes(expected, UpdateRequest(false, 64, 32));
+    PutBytes(expected, UpdateRequestBytes(false, 64, 32));
     PutBytes(expected, SetPixelFormatBytes(Format16()));
-    PutBytes(expected, UpdateRequest(false, 64, 32));
+    PutBytes(expected, UpdateRequestBytes(false, 64, 32));
     ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
     EXPECT_EQ(s.SentSinceStart(), expected);
     EXPECT_EQ(s.viewer.ActivePixelFormat(), Format16());
@@ -131,7 +124,7 @@ TEST(SessionClientMessagesTest, AutoKeepsEightBitForAColourMappedServer) {
     ASSERT_TRUE(s.StartRunning(64, 32, colourMapped));
     s.viewer.SetPixelFormat(VNCAuto);
     Bytes expected = SetPixelFormat8BitBytes();
-    PutBytes(expected, UpdateRequest(false, 64, 32));
+    PutBytes(expected, UpdateRequestBytes(false, 64, 32));
     ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
     EXPECT_EQ(s.SentSinceStart(), expected);
     EXPECT_EQ(s.viewer.ActivePixelFormat(), PixelFormat::EightBit());
@@ -153,9 +146,9 @@ TEST(SessionClientMessagesTest, TimerRequestsUpdatesWhileRunningOnly) {
     ASSERT_TRUE(s.peer.WaitReceived(handshake + 3 * 10));
     const Bytes& sent = s.peer.Received();
     EXPECT_EQ(Bytes(sent.begin() + handshake, sent.begin() + handshake + 10),
-              UpdateRequest(false, 1024, 768));
+              UpdateRequestBytes(false, 1024, 768));
     EXPECT_EQ(Bytes(sent.begin() + handshake + 10, sent.begin() + handshake + 20),
-              UpdateRequest(true, 1024, 768));
+              UpdateRequestBytes(true, 1024, 768));
 
     // Switched off: no more requests.
     s.viewer.SetRequestFreames(false);

@@ -10,10 +10,6 @@
 namespace corvex::net::posixtest {
 namespace {
 
-constexpr std::uint32_t kLookupMsg = 0x402;
-constexpr int kBufferSize = 1025;
-constexpr unsigned char kUntouched = 0xAB;
-
 class PosixLookupTest : public ::testing::Test {
 protected:
     PosixLookupTest() { std::memset(buffer, kUntouched, sizeof buffer); }

@@ -16,10 +16,6 @@
 namespace corvex::net::posixtest {
 namespace {
 
-constexpr std::uint32_t kLookupMsg = 0x402;
-constexpr int kBufferSize = 1025;
-constexpr unsigned char kUntouched = 0xAB;
-
 std::size_t ThreadCount() {
     const std::filesystem::directory_iterator tasks("/proc/self/task");
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));

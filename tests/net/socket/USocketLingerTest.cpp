@@ -110,7 +110,7 @@ private:
     LoopbackListener listener_;
 };
 
-struct LingerCase {
+struct CloseLingerCase {
     const char* name;
     TSocketLingerOnOff onOff;
     int seconds;
@@ -118,14 +118,14 @@ struct LingerCase {
     int peerSees; // at the end of the stream: 0 for an orderly end, else the error
 };
 
-std::ostream& operator<<(std::ostream& out, const LingerCase& linger) {
+std::ostream& operator<<(std::ostream& out, const CloseLingerCase& linger) {
     return out << linger.name;
 }
 
-class LingerCloseTest : public ::testing::TestWithParam<LingerCase> {};
+class LingerCloseTest : public ::testing::TestWithParam<CloseLingerCase> {};
 
 TEST_P(LingerCloseTest, CloseEndsTheSessionAndTheLoopRunsWhileItWaits) {
-    const LingerCase& linger = GetParam();
+    const CloseLingerCase& linger = GetParam();
     LingeringSession session(linger.onOff, linger.seconds);
     ASSERT_TRUE(session.connected);
     LoopActivity activity;
@@ -153,10 +153,10 @@ TEST_P(LingerCloseTest, CloseEndsTheSessionAndTheLoopRunsWhileItWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Linger, LingerCloseTest,
-    ::testing::Values(LingerCase{"LingerTimeRunsOut", wsLingerOn, 2, true, 0},
-                      LingerCase{"LingerOff", wsLingerOff, 2, false, 0},
-                      LingerCase{"LingerZeroResets", wsLingerOn, 0, false, ECONNRESET}),
-    [](const ::testing::TestParamInfo<LingerCase>& info) { return info.param.name; });
+    ::testing::Values(CloseLingerCase{"LingerTimeRunsOut", wsLingerOn, 2, true, 0},
+                      CloseLingerCase{"LingerOff", wsLingerOff, 2, false, 0},
+                      CloseLingerCase{"LingerZeroResets", wsLingerOn, 0, false, ECONNRESET}),
+    [](const ::testing::TestParamInfo<CloseLingerCase>& info) { return info.param.name; });
 
 // Long enough that only a broken close would reach it.
 constexpr int kLongLinger = 60;

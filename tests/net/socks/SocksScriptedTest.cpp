@@ -15,16 +15,11 @@ using test::RunUntil;
 using test::Settle;
 using Lines = std::vector<std::string>;
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string bytes;
-    for (const int value : values)
-        bytes += static_cast<char>(value);
-    return bytes;
-}
+using test::Bytes;
+using test::Socks5Granted;
 
 // Port 7000, the destination of every test, in network order.
 const std::string DestinationPort = Bytes({0x1B, 0x58});
-const std::string Socks5Granted = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90});
 const std::string Socks4Granted = Bytes({0, 90, 0, 0, 0, 0, 0, 0});
 
 Lines Without(const Lines& lines, const std::string& unwanted) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <pwd.h>
 #include <random>
 #include <spawn.h>
@@ -22,6 +23,17 @@
 extern char** environ;
 
 namespace corvex::net::test {
+
+// The bytes of a scripted SOCKS exchange, written out as numbers.
+inline std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int value : values)
+        bytes += static_cast<char>(value);
+    return bytes;
+}
+
+// A SOCKS 5 reply granting the connection, bound at 127.0.0.1:8080.
+inline const std::string Socks5Granted = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90});
 
 inline const char* AuthStateName(TSocksAuthState state) {
     static const char* const names[] = {"start", "success", "failure", "notRequired"};

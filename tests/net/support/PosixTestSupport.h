@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <netinet/in.h>
 #include <string>
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace corvex::net::posixtest {
+
+// The message a lookup's completion is posted with, the size of the caller's result buffer
+// and the byte it is filled with first, to see what a lookup wrote.
+constexpr std::uint32_t kLookupMsg = 0x402;
+constexpr int kBufferSize = 1025;
+constexpr unsigned char kUntouched = 0xAB;
 
 using namespace std::chrono_literals;
 

@@ -17,12 +17,8 @@ using test::LoopbackListener;
 using test::RunUntil;
 using test::Settle;
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string bytes;
-    for (const int value : values)
-        bytes += static_cast<char>(value);
-    return bytes;
-}
+using test::Bytes;
+using test::Socks5Granted;
 
 // A heap socket that logs every event and is deleted by the handler of the first event whose
 // line starts with the trigger; "destroyed" is logged once the deletion (which may raise a
@@ -189,7 +185,6 @@ constexpr std::size_t Greeting = 3;
 constexpr std::size_t UsercodeRequest = 6;
 constexpr std::size_t Socks5Request = 19;
 constexpr std::size_t Socks4Request = 9;
-const std::string Socks5Granted = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90});
 
 void WithUsercode(DestroyingRun& run) {
     run.WithSocket([](TUSocket& socket) {

@@ -16,14 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QStringList StatusLines(const TForm1& form) {
-    QStringList lines;
-    for (int i = 0; i < form.ListBox1()->count(); ++i) {
-        lines << form.ListBox1()->item(i)->text();
-    }
-    return lines;
-}
-
 QString Target(int port) {
     return QStringLiteral("127.0.0.1:%1").arg(port);
 }

@@ -9,14 +9,6 @@
 namespace corvex::shell::test {
 namespace {
 
-QStringList StatusLines(const TForm1& form) {
-    QStringList lines;
-    for (int i = 0; i < form.ListBox1()->count(); ++i) {
-        lines << form.ListBox1()->item(i)->text();
-    }
-    return lines;
-}
-
 TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;

@@ -1,16 +1,14 @@
 #include "shell/viewer/HeldKeys.h"
 
+#include "TranslatedKeys.h"
+
 #include <gtest/gtest.h>
 
 namespace corvex::shell {
 namespace {
 
-constexpr TranslatedKey Vk(std::uint32_t code) {
-    return {TranslatedKey::Kind::VirtualKey, code};
-}
-constexpr TranslatedKey Sym(std::uint32_t keysym) {
-    return {TranslatedKey::Kind::KeySym, keysym};
-}
+using test::Sym;
+using test::Vk;
 
 constexpr std::uint64_t KeyOne = 10; // scan codes
 constexpr std::uint64_t LeftShiftKey = 50;

@@ -1,5 +1,7 @@
 #include "shell/viewer/KeyTranslation.h"
 
+#include "TranslatedKeys.h"
+
 #include <cctype>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -18,12 +20,8 @@ struct KeyCase {
     TranslatedKey expected;
 };
 
-constexpr TranslatedKey Vk(std::uint32_t code) {
-    return {Kind::VirtualKey, code};
-}
-constexpr TranslatedKey Sym(std::uint32_t keysym) {
-    return {Kind::KeySym, keysym};
-}
+using test::Sym;
+using test::Vk;
 
 const Qt::KeyboardModifiers None = Qt::NoModifier;
 const Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;

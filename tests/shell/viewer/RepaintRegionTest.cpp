@@ -13,9 +13,6 @@
 namespace corvex::shell::test {
 namespace {
 
-constexpr int FrameWidth = 320;
-constexpr int FrameHeight = 240;
-
 // Collects the areas the view is asked to paint.
 class PaintRecorder final : public QObject {
 public:

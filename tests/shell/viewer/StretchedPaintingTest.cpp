@@ -12,9 +12,6 @@
 namespace corvex::shell::test {
 namespace {
 
-constexpr int FrameWidth = 320;
-constexpr int FrameHeight = 240;
-
 constexpr std::uint32_t Red = 0xFF0000;
 constexpr std::uint32_t Blue = 0x0000FF;
 constexpr std::uint32_t Green = 0x00FF00;

@@ -17,9 +17,6 @@
 namespace corvex::shell::test {
 namespace {
 
-constexpr int FrameWidth = 320;
-constexpr int FrameHeight = 240;
-
 // A picture whose every pixel differs from its neighbours: 0x00RRGGBB.
 std::uint32_t PatternPixel(int x, int y) {
     return static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |

@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,19 @@ inline constexpr int WaitMilliseconds = 30000;
 
 inline bool WaitUntil(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, WaitMilliseconds);
+}
+
+// The size of the frame the widget tests show.
+inline constexpr int FrameWidth = 320;
+inline constexpr int FrameHeight = 240;
+
+// The dialog's status lines, oldest first.
+inline QStringList StatusLines(const TForm1& form) {
+    QStringList lines;
+    for (int i = 0; i < form.ListBox1()->count(); ++i) {
+        lines << form.ListBox1()->item(i)->text();
+    }
+    return lines;
 }
 
 // Records the message boxes shown while it lives, instead of blocking on them.

@@ -146,6 +146,13 @@ Bytes SetPixelFormat8BitBytes() {
     return {0, 0, 0, 0, 8, 8, 0, 1, 0, 7, 0, 7, 0, 3, 0, 3, 6, 0, 0, 0};
 }
 
+Bytes UpdateRequestBytes(bool incremental, unsigned width, unsigned height) {
+    Bytes out{3, static_cast<std::uint8_t>(incremental ? 1 : 0), 0, 0, 0, 0};
+    PutU16(out, width);
+    PutU16(out, height);
+    return out;
+}
+
 Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared, bool localCursor) {
     Bytes out;
     PutText(out, "RFB 003.003");

@@ -84,5 +84,7 @@ constexpr std::uint32_t DesktopSizeEncoding = 0xFFFFFF21;
 // The Cursor pseudo-encoding, -239.
 constexpr std::uint32_t CursorEncoding = 0xFFFFFF11;
 Bytes SetPixelFormat8BitBytes();
+// A FramebufferUpdateRequest for the frame's top left width x height.
+Bytes UpdateRequestBytes(bool incremental, unsigned width, unsigned height);
 
 } // namespace corvex::viewer::test

@@ -66,7 +66,7 @@ public:
     // Begins the rectangle, then feeds the stream in chunks of `chunk` bytes, calling the
     // decoder after each chunk until it finishes. Returns the bytes the decoder consumed,
     // or the stream size + 1 when it did not finish once everything was fed.
-    std::size_t Run(RectDecoder& decoder, const RectHeader& rect,
+    std::size_t Run(RectDecoder& decoder, const viewer::RectHeader& rect,
                     const std::vector<std::uint8_t>& stream, std::size_t chunk) {
         decoder.Begin(rect);
         const std::size_t start = in.RecvCount();
@@ -118,7 +118,7 @@ inline const std::vector<std::size_t>& ChunkSizes() {
 // the same frame and the same consumed byte count every time. Returns that count.
 template <typename MakeDecoder>
 std::size_t ExpectSameInAnyChunks(MakeDecoder make, int frameW, int frameH,
-                                  const PixelFormat& format, const RectHeader& rect,
+                                  const PixelFormat& format, const viewer::RectHeader& rect,
                                   const std::vector<std::uint8_t>& stream) {
     DecoderRig whole(frameW, frameH, format);
     auto reference = make();
