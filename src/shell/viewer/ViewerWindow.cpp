@@ -116,14 +116,13 @@ void TViewer_F::SetBorderless(bool on) {
     if (windowFlags().testFlag(Qt::FramelessWindowHint) == on) {
         return;
     }
-    const bool visible = isVisible();
-    const bool active = isActiveWindow();
-    setWindowFlag(Qt::FramelessWindowHint, on);
-    if (visible) {
-        show(); // changing the flags hides a window
-    }
-    if (active) {
-        activateWindow();
+    // The border goes and comes back on the mapped window: hiding it and showing it again
+    // races the window manager, which may then leave it unmanaged.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::FramelessWindowHint, on);
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) {
+        handle->setFlags(flags);
     }
 }
 
