@@ -47,6 +47,12 @@ bool ServerMessageReader::Read(FrameBitmap& frame) {
     }
 }
 
+void ServerMessageReader::FormatSwitching() {
+    const bool updateUnderWay = msgState_ == msRectHeader || msgState_ == msRectData;
+    if (updateUnderWay && !updatePixels_)
+        updatePixels_ = pixels_;
+}
+
 void ServerMessageReader::Reset() {
     msgState_ = msMessageType;
     rectsTotal_ = 0;
@@ -55,6 +61,7 @@ void ServerMessageReader::Reset() {
     decoderStatus_.clear();
     skipRemaining_ = 0;
     awaited_ = 0;
+    updatePixels_.reset();
     decoders_.StartSession();
 }
 
@@ -170,7 +177,7 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
     // Unknown encodings carry no payload that could be told apart.
     if (decoder_ == nullptr)
         return FinishRect(frame);
-    DecodeContext ctx{in_, frame, pixels_, decoderStatusSink_};
+    DecodeContext ctx{in_, frame, UpdatePixels(), decoderStatusSink_};
     const DecodeStep step = decoder_->DecodeBuffered(ctx);
     if (!RaiseDecoderStatus())
         return Next::Stop;
@@ -204,6 +211,7 @@ bool ServerMessageReader::RaiseDecoderStatus() {
 void ServerMessageReader::NextRect() {
     if (rectsDone_ == rectsTotal_) {
         msgState_ = msMessageType;
+        updatePixels_.reset();
         ++updatesCompleted_;
     } else {
         msgState_ = msRectHeader;
