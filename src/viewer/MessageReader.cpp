@@ -105,10 +105,11 @@ ServerMessageReader::Next ServerMessageReader::ReadFramebufferUpdate() {
     header->Skip(2); // message type, padding
     rectsTotal_ = header->U16();
     rectsDone_ = 0;
-    if (rectsTotal_ == 0)
+    if (rectsTotal_ == 0) {
         ++updatesCompleted_;
-    else
-        msgState_ = msRectHeader;
+        return GoOnIf(handler_.UpdateEnded());
+    }
+    msgState_ = msRectHeader;
     return Next::Step;
 }
 
@@ -190,8 +191,10 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
         return Next::Stop;
     }
     if (decoder_ == &cursor_) {
-        NextRect();
-        return GoOnIf(handler_.CursorShapeChanged(cursor_.Shape()));
+        const bool updateEnded = NextRect();
+        if (!handler_.CursorShapeChanged(cursor_.Shape()))
+            return Next::Stop;
+        return updateEnded ? GoOnIf(handler_.UpdateEnded()) : Next::Step;
     }
     return FinishRect(frame);
 }
@@ -208,25 +211,28 @@ bool ServerMessageReader::RaiseDecoderStatus() {
     return true;
 }
 
-void ServerMessageReader::NextRect() {
-    if (rectsDone_ == rectsTotal_) {
-        msgState_ = msMessageType;
-        updatePixels_.reset();
-        ++updatesCompleted_;
-    } else {
-        msgState_ = msRectHeader;
-    }
+bool ServerMessageReader::NextRect() {
     decoder_ = nullptr;
+    if (rectsDone_ < rectsTotal_) {
+        msgState_ = msRectHeader;
+        return false;
+    }
+    msgState_ = msMessageType;
+    updatePixels_.reset();
+    ++updatesCompleted_;
+    return true;
 }
 
 ServerMessageReader::Next ServerMessageReader::FinishRect(const FrameBitmap& frame) {
-    NextRect();
+    const bool updateEnded = NextRect();
     // Only the part inside the frame buffer can be shown.
     const int left = std::min(rect_.x, frame.Width());
     const int top = std::min(rect_.y, frame.Height());
     const int right = std::min(rect_.x + rect_.w, frame.Width());
     const int bottom = std::min(rect_.y + rect_.h, frame.Height());
-    return GoOnIf(handler_.RectDecoded(left, top, right - left, bottom - top));
+    if (!handler_.RectDecoded(left, top, right - left, bottom - top))
+        return Next::Stop;
+    return updateEnded ? GoOnIf(handler_.UpdateEnded()) : Next::Step;
 }
 
 } // namespace corvex::viewer

@@ -36,6 +36,8 @@ public:
     // The server's desktop is now width x height: the frame handed to Read is to take that
     // size in place, before the rectangles that follow are decoded into it.
     [[nodiscard]] virtual bool DesktopSize(int width, int height) = 0;
+    // A FramebufferUpdate is complete.
+    [[nodiscard]] virtual bool UpdateEnded() { return true; }
     // The server's pointer now has this shape; nothing when the shape could not be taken on.
     [[nodiscard]] virtual bool CursorShapeChanged(const std::optional<CursorShape>& shape) = 0;
     [[nodiscard]] virtual bool Bell() = 0;
@@ -91,7 +93,8 @@ private:
     Next SkipBytes();
     bool RaiseDecoderStatus();
     // The rectangle is done: on to the next one, or to the next message after the last.
-    void NextRect();
+    // Returns whether that ended the update, which is then counted.
+    bool NextRect();
     Next FinishRect(const FrameBitmap& frame);
     // The converter for the update under way: the one it began with.
     const PixelConverter& UpdatePixels() const { return updatePixels_ ? *updatePixels_ : pixels_; }
