@@ -23,6 +23,21 @@ Bytes DesktopSizeRect(unsigned width, unsigned height) {
     return RectHeader(0, 0, width, height, DesktopSizeEncoding);
 }
 
+struct Request {
+    bool incremental;
+    unsigned width, height;
+};
+
+// Waits for the update requests the control has sent since the session started, and
+// compares them with these.
+void ExpectRequestsSent(ScriptedSession& s, std::initializer_list<Request> requests) {
+    Bytes expected;
+    for (const Request& r : requests)
+        PutBytes(expected, UpdateRequestBytes(r.incremental, r.width, r.height));
+    ASSERT_TRUE(s.peer.WaitReceived(ClientHandshakeNone(false, 5).size() + expected.size()));
+    EXPECT_EQ(s.SentSinceStart(), expected);
+}
+
 // One update: a pixel at the top left of the old 4 x 4 frame, the new size 6 x 3, then a
 // pixel at the new frame's bottom right corner, outside the old frame.
 Bytes ResizeMidUpdate() {
@@ -63,11 +78,7 @@ TEST(DesktopSizeTest, AFullUpdateOfTheNewSizeIsAskedForAndLaterRequestsCoverIt) 
     s.viewer.RequestUpdate();
     ASSERT_TRUE(s.Deliver(ResizeMidUpdate()));
     s.viewer.RequestUpdate();
-    Bytes expected = UpdateRequestBytes(false, 4, 4);
-    PutBytes(expected, UpdateRequestBytes(false, 6, 3));
-    PutBytes(expected, UpdateRequestBytes(true, 6, 3));
-    ASSERT_TRUE(s.peer.WaitReceived(ClientHandshakeNone(false, 5).size() + expected.size()));
-    EXPECT_EQ(s.SentSinceStart(), expected);
+    ExpectRequestsSent(s, {{false, 4, 4}, {false, 6, 3}, {true, 6, 3}});
 }
 
 TEST(DesktopSizeTest, TheViewTakesTheNewSize) {
@@ -160,10 +171,7 @@ TEST(DesktopSizeTest, AnUnchangedSizeIsPassedOver) {
     EXPECT_TRUE(s.Events().empty());
     EXPECT_EQ(s.viewer.Frame(), frame);
     EXPECT_EQ(s.viewer.Frame()->GetPixel(3, 3), Colour(0x44, 0x55, 0x66));
-    Bytes expected = UpdateRequestBytes(false, 4, 4);
-    PutBytes(expected, UpdateRequestBytes(true, 4, 4));
-    ASSERT_TRUE(s.peer.WaitReceived(ClientHandshakeNone(false, 5).size() + expected.size()));
-    EXPECT_EQ(s.SentSinceStart(), expected);
+    ExpectRequestsSent(s, {{false, 4, 4}, {true, 4, 4}});
 }
 
 // Many sizes in one update: each is taken on and told, and one full update of the last is
@@ -188,11 +196,7 @@ TEST(DesktopSizeTest, ResizesWithinOneUpdateAskForOneFullUpdate) {
     EXPECT_EQ(s.Events(), expectedEvents);
     EXPECT_EQ(s.viewer.Frame()->GetPixel(5, 2), Colour(0x44, 0x55, 0x66));
     s.viewer.RequestUpdate();
-    Bytes expected = UpdateRequestBytes(false, 4, 4);
-    PutBytes(expected, UpdateRequestBytes(false, 6, 3));
-    PutBytes(expected, UpdateRequestBytes(true, 6, 3));
-    ASSERT_TRUE(s.peer.WaitReceived(ClientHandshakeNone(false, 5).size() + expected.size()));
-    EXPECT_EQ(s.SentSinceStart(), expected);
+    ExpectRequestsSent(s, {{false, 4, 4}, {false, 6, 3}, {true, 6, 3}});
 }
 
 // What this process holds in memory, in bytes.
