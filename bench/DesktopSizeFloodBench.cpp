@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     PrintRow(std::to_string(options.messages) + " resizes alternating 4096 x 3072 and 1 x 1 (" +
                  std::to_string(flood.bytes.size()) + " bytes)",
              many);
-    const double single = one.MedianSeconds();
-    if (single > 0)
-        std::printf("the flood takes %.1f times one resize\n", many.MedianSeconds() / single);
+    const double oneSeconds = one.MedianSeconds();
+    if (oneSeconds > 0)
+        std::printf("the flood takes %.1f times one resize\n", many.MedianSeconds() / oneSeconds);
     return one.error.empty() && many.error.empty() ? 0 : 1;
 }
