@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) and runs them: the reception benchmark, then
-# the decoder, socket receive, window frame-rate and bytes-on-the-wire benchmarks. Arguments go to the reception
-# benchmark, e.g. --runs 9 or --only hextile; see bench/README.md.
+# the decoder, socket receive, window frame-rate, bytes-on-the-wire and DesktopSize flood
+# benchmarks. Arguments go to the reception benchmark, e.g. --runs 9 or --only hextile; see
+# bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,7 +12,8 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVEX_SANITIZE=OFF -DCORVEX_GUI=ON -DCORVEX_TESTS=OFF -DCORVEX_BENCH=ON
 cmake --build "$build" --target corvex-bench-reception corvex-bench-decode \
-  corvex-bench-socket-receive corvex-bench-window-fps corvex-bench-wire-bytes -j"$(nproc)"
+  corvex-bench-socket-receive corvex-bench-window-fps corvex-bench-wire-bytes \
+  corvex-bench-desktop-size -j"$(nproc)"
 "$build/bin/corvex-bench-reception" "$@"
 echo
 "$build/bin/corvex-bench-decode"
@@ -21,3 +23,5 @@ echo
 "$build/bin/corvex-bench-window-fps"
 echo
 "$build/bin/corvex-bench-wire-bytes"
+echo
+"$build/bin/corvex-bench-desktop-size"

@@ -118,6 +118,7 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     hostName_.clear();
     frameWidth_ = 0;
     frameHeight_ = 0;
+    resizedInUpdate_ = false;
     recvBuffer_.Clear();
     reader_.Reset();
     display_.SetFrame(nullptr);

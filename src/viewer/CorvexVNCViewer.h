@@ -122,6 +122,7 @@ public:
     // session) before the answer goes out.
     TNotifyEvent OnPasswordNeeded;
     TFrameSizeEvent OnFrameSize;
+    // The desktop name as printable text (controls escaped); HostName() keeps it as sent.
     THostNameEvent OnHostName;
     TNotifyEvent OnConnected;
     TNotifyEvent OnConnectClose;
@@ -241,6 +242,7 @@ private:
     bool MessageStatus(const std::string& text) override { return DoStatus(text); }
     bool RectDecoded(int x, int y, int width, int height) override;
     bool DesktopSize(int width, int height) override;
+    bool UpdateEnded() override;
     bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
@@ -309,6 +311,7 @@ private:
     viewer::PixelFormat::Padding serverPixelFormatPadding_{}; // echoed when the format is sent
     int updateRequestCount_ = 0;
     bool fullUpdateWanted_ = false;
+    bool resizedInUpdate_ = false; // the frame took a new size in the update under way
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far
     bool socketOpen_ = false;      // connected, and not yet reported closed

@@ -17,11 +17,15 @@ bool TCorvexVNCViewer::RefuseFrameSize(int width, int height) {
                    std::to_string(height));
 }
 
-// The frame starts again black at the new size: nothing of the old picture is kept, and the
-// full update asked for here brings every pixel.
+// The frame starts again black at the new size: nothing of the old picture is kept. A size
+// the frame already has changes nothing. A change costs the new frame's allocation only (its
+// memory is not filled), and the full update that brings every pixel is asked for once the
+// update that changed the size is over, however often it changed it.
 bool TCorvexVNCViewer::DesktopSize(int width, int height) {
     if (!FrameSizeAccepted(width, height))
         return RefuseFrameSize(width, height);
+    if (width == frameWidth_ && height == frameHeight_)
+        return true;
     try {
         // The old buffer goes first, so that two never take memory at once.
         *frameBitmap_ = FrameBitmap(0, 0);
@@ -31,6 +35,7 @@ bool TCorvexVNCViewer::DesktopSize(int width, int height) {
     }
     frameWidth_ = width;
     frameHeight_ = height;
+    resizedInUpdate_ = true;
     display_.SetFrame(frameBitmap_.get());
     if (!Raise(OnFrameSize, frameWidth_, frameHeight_))
         return false;
@@ -39,8 +44,14 @@ bool TCorvexVNCViewer::DesktopSize(int width, int height) {
         display_.SetScrollX(display_.ScrollX());
         display_.SetScrollY(display_.ScrollY());
         host_.Invalidate();
-        RequestFullUpdate();
     });
+}
+
+bool TCorvexVNCViewer::UpdateEnded() {
+    if (!resizedInUpdate_)
+        return true;
+    resizedInUpdate_ = false;
+    return RequestFullUpdate();
 }
 
 } // namespace corvex::viewer

@@ -20,7 +20,7 @@ int RowStride(int width) {
 
 FrameBitmap::FrameBitmap(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_(RowStride(width_)),
-      pixels_(static_cast<std::size_t>(stride_) * height_, ToStored(0)) {}
+      pixels_(static_cast<std::size_t>(stride_) * height_) {}
 
 void FrameBitmap::SetPixel(int x, int y, std::uint32_t colour) {
     if (x >= 0 && x < width_ && y >= 0 && y < height_) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "viewer/ZeroedPixels.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <vector>
 
 namespace corvex::viewer {
 
@@ -14,6 +14,11 @@ namespace corvex::viewer {
 // 0-7, green in 8-15, blue in 16-23; the bitmap converts when it stores. Every operation
 // clips to the bitmap: nothing is ever written outside it.
 //
+// A new frame is black: its memory starts zeroed and is not filled, so that taking on a
+// frame of any size costs only its allocation (the update that follows paints it). A pixel
+// not yet written therefore holds 0, black with its top byte clear; nothing reads the top
+// byte as colour.
+//
 // Rows start on a 64-byte cache line and take an odd number of lines, Stride() bytes apart.
 // With rows of a power-of-two size (1024 pixels are 4 KiB) the rows of a tile or of a
 // vertical stroke would all fall into the same few cache sets and evict each other, which
@@ -21,7 +26,7 @@ namespace corvex::viewer {
 class FrameBitmap {
 public:
     // The cache line size the rows are laid out for.
-    static constexpr std::size_t CacheLine = 64;
+    static constexpr std::size_t CacheLine = ZeroedPixels::Alignment;
 
     FrameBitmap(int width, int height);
 
@@ -143,23 +148,10 @@ private:
         eachRow([=](std::uint32_t* r) { std::fill_n(r, n, stored); });
     }
 
-    // Storage that starts on a cache line.
-    template <class T> struct LineAligned {
-        using value_type = T;
-        static constexpr std::align_val_t Alignment{CacheLine};
-        LineAligned() = default;
-        template <class U> LineAligned(const LineAligned<U>&) {}
-        T* allocate(std::size_t n) {
-            return static_cast<T*>(::operator new(n * sizeof(T), Alignment));
-        }
-        void deallocate(T* p, std::size_t) { ::operator delete(p, Alignment); }
-        bool operator==(const LineAligned&) const = default;
-    };
-
     int width_;
     int height_;
     int stride_; // pixels
-    std::vector<std::uint32_t, LineAligned<std::uint32_t>> pixels_;
+    ZeroedPixels pixels_;
 };
 
 } // namespace corvex::viewer

@@ -1,6 +1,7 @@
 #include "net/TUSocket.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
+#include "viewer/PrintableText.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace corvex::viewer {
@@ -20,6 +22,19 @@ constexpr int SecurityResultSize = 4;
 constexpr int ServerInitSize = 24;
 
 enum SecurityType : std::uint8_t { secConnectionFailed = 0, secNone = 1, secVncAuth = 2 };
+
+// "RFB xxx.yyy" and a line feed, with three digits each side of the point: what every RFB
+// server opens with. Anything else (a web server's reply, a banner) is not a VNC server.
+bool IsRfbVersion(const std::array<char, ProtocolVersionSize>& version) {
+    constexpr std::string_view Pattern = "RFB 999.999\n";
+    for (std::size_t i = 0; i < Pattern.size(); ++i) {
+        const bool digitWanted = Pattern[i] == '9';
+        const bool digit = version[i] >= '0' && version[i] <= '9';
+        if (digitWanted ? !digit : version[i] != Pattern[i])
+            return false;
+    }
+    return true;
+}
 
 std::string Hex(std::uint32_t value) {
     char text[9];
@@ -52,6 +67,9 @@ bool TCorvexVNCViewer::ReadProtocolVersion() {
     std::array<char, ProtocolVersionSize> version;
     if (!recvBuffer_.ReadBytes(version.data(), version.size()))
         return false;
+    if (!IsRfbVersion(version))
+        return Abandon("Not a VNC server: " +
+                       PrintableText(std::string_view(version.data(), version.size())));
     if (!DoStatus("Server Support Version:" + std::string(version.begin(), version.end())) ||
         !messages_.ProtocolVersion())
         return false;
@@ -157,14 +175,16 @@ bool TCorvexVNCViewer::ReadDesktopName() {
     recvBuffer_.ReadBytes(name.data(), name.size());
     hostName_ = name.substr(0, name.find('\0'));
 
-    if (!DoStatus("HostName: " + hostName_))
+    // The name goes out only as printable text: a server may put terminal controls in it.
+    const std::string shownName = PrintableText(hostName_);
+    if (!DoStatus("HostName: " + shownName))
         return false;
     if (pixelFormat_ == VNC8Bit || !Decodable(serverPixelFormat_)) {
         if (!SendPixelFormat8Bit())
             return false;
     }
     sessionState_ = vsRunning;
-    if (!Raise(OnHostName, hostName_) || !Raise(OnConnected))
+    if (!Raise(OnHostName, shownName) || !Raise(OnConnected))
         return false;
     reader_.Reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -47,6 +47,12 @@ bool ServerMessageReader::Read(FrameBitmap& frame) {
     }
 }
 
+void ServerMessageReader::FormatSwitching() {
+    const bool updateUnderWay = msgState_ == msRectHeader || msgState_ == msRectData;
+    if (updateUnderWay && !updatePixels_)
+        updatePixels_ = pixels_;
+}
+
 void ServerMessageReader::Reset() {
     msgState_ = msMessageType;
     rectsTotal_ = 0;
@@ -55,6 +61,7 @@ void ServerMessageReader::Reset() {
     decoderStatus_.clear();
     skipRemaining_ = 0;
     awaited_ = 0;
+    updatePixels_.reset();
     decoders_.StartSession();
 }
 
@@ -98,10 +105,11 @@ ServerMessageReader::Next ServerMessageReader::ReadFramebufferUpdate() {
     header->Skip(2); // message type, padding
     rectsTotal_ = header->U16();
     rectsDone_ = 0;
-    if (rectsTotal_ == 0)
+    if (rectsTotal_ == 0) {
         ++updatesCompleted_;
-    else
-        msgState_ = msRectHeader;
+        return GoOnIf(handler_.UpdateEnded());
+    }
+    msgState_ = msRectHeader;
     return Next::Step;
 }
 
@@ -170,7 +178,7 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
     // Unknown encodings carry no payload that could be told apart.
     if (decoder_ == nullptr)
         return FinishRect(frame);
-    DecodeContext ctx{in_, frame, pixels_, decoderStatusSink_};
+    DecodeContext ctx{in_, frame, UpdatePixels(), decoderStatusSink_};
     const DecodeStep step = decoder_->DecodeBuffered(ctx);
     if (!RaiseDecoderStatus())
         return Next::Stop;
@@ -183,8 +191,10 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
         return Next::Stop;
     }
     if (decoder_ == &cursor_) {
-        NextRect();
-        return GoOnIf(handler_.CursorShapeChanged(cursor_.Shape()));
+        const bool updateEnded = NextRect();
+        if (!handler_.CursorShapeChanged(cursor_.Shape()))
+            return Next::Stop;
+        return updateEnded ? GoOnIf(handler_.UpdateEnded()) : Next::Step;
     }
     return FinishRect(frame);
 }
@@ -201,24 +211,28 @@ bool ServerMessageReader::RaiseDecoderStatus() {
     return true;
 }
 
-void ServerMessageReader::NextRect() {
-    if (rectsDone_ == rectsTotal_) {
-        msgState_ = msMessageType;
-        ++updatesCompleted_;
-    } else {
-        msgState_ = msRectHeader;
-    }
+bool ServerMessageReader::NextRect() {
     decoder_ = nullptr;
+    if (rectsDone_ < rectsTotal_) {
+        msgState_ = msRectHeader;
+        return false;
+    }
+    msgState_ = msMessageType;
+    updatePixels_.reset();
+    ++updatesCompleted_;
+    return true;
 }
 
 ServerMessageReader::Next ServerMessageReader::FinishRect(const FrameBitmap& frame) {
-    NextRect();
+    const bool updateEnded = NextRect();
     // Only the part inside the frame buffer can be shown.
     const int left = std::min(rect_.x, frame.Width());
     const int top = std::min(rect_.y, frame.Height());
     const int right = std::min(rect_.x + rect_.w, frame.Width());
     const int bottom = std::min(rect_.y + rect_.h, frame.Height());
-    return GoOnIf(handler_.RectDecoded(left, top, right - left, bottom - top));
+    if (!handler_.RectDecoded(left, top, right - left, bottom - top))
+        return Next::Stop;
+    return updateEnded ? GoOnIf(handler_.UpdateEnded()) : Next::Step;
 }
 
 } // namespace corvex::viewer

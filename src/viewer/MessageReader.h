@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/CursorShape.h"
+#include "viewer/PixelConverter.h"
 #include "viewer/decoders/CursorDecoder.h"
 #include "viewer/decoders/DecoderSet.h"
 #include "viewer/decoders/RectDecoder.h"
@@ -13,7 +14,6 @@
 namespace corvex::viewer {
 
 class FrameBitmap;
-class PixelConverter;
 class ReceiveBuffer;
 
 // Position in the server message stream.
@@ -36,6 +36,8 @@ public:
     // The server's desktop is now width x height: the frame handed to Read is to take that
     // size in place, before the rectangles that follow are decoded into it.
     [[nodiscard]] virtual bool DesktopSize(int width, int height) = 0;
+    // A FramebufferUpdate is complete.
+    [[nodiscard]] virtual bool UpdateEnded() { return true; }
     // The server's pointer now has this shape; nothing when the shape could not be taken on.
     [[nodiscard]] virtual bool CursorShapeChanged(const std::optional<CursorShape>& shape) = 0;
     [[nodiscard]] virtual bool Bell() = 0;
@@ -63,9 +65,10 @@ public:
     // Back to the start of a message, forgetting the current one; the next message is the
     // first of a new session.
     void Reset();
-    // What a waiting decoder needs may depend on the pixel size: look again at the next
-    // Read whatever is buffered.
-    void ForgetAwaited() { awaited_ = 0; }
+    // The pixel format in force is about to change. The server switches only between its
+    // messages, so an update already under way goes on in the format it began in, whatever
+    // the control now asks for: its rectangles keep being read, sized and converted in it.
+    void FormatSwitching();
 
     TMsgState MsgState() const { return msgState_; }
     int RectsTotal() const { return rectsTotal_; }
@@ -90,11 +93,17 @@ private:
     Next SkipBytes();
     bool RaiseDecoderStatus();
     // The rectangle is done: on to the next one, or to the next message after the last.
-    void NextRect();
+    // Returns whether that ended the update, which is then counted.
+    bool NextRect();
     Next FinishRect(const FrameBitmap& frame);
+    // The converter for the update under way: the one it began with.
+    const PixelConverter& UpdatePixels() const { return updatePixels_ ? *updatePixels_ : pixels_; }
 
     ReceiveBuffer& in_;
     const PixelConverter& pixels_;
+    // A copy of the converter an update began with, kept while the update is under way once
+    // the format in force has switched; nothing otherwise.
+    std::optional<PixelConverter> updatePixels_;
     ServerMessageHandler& handler_;
     DecoderSet decoders_;
     CursorDecoder cursor_;

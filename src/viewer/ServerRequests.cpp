@@ -40,8 +40,8 @@ bool TCorvexVNCViewer::Decodable(const viewer::PixelFormat& format) {
 }
 
 void TCorvexVNCViewer::SetActiveFormat(const viewer::PixelFormat& format) {
+    reader_.FormatSwitching();
     pixels_.SetFormat(format);
-    reader_.ForgetAwaited();
 }
 
 bool TCorvexVNCViewer::SendPixelFormat8Bit() {

@@ -17,7 +17,10 @@ TEST(FrameBitmapTest, StoresColoursAsOpaqueRgb32) {
     EXPECT_EQ(frame.Height(), 2);
     EXPECT_EQ(frame.Row(1), frame.Row(0) + frame.Stride() / 4);
     EXPECT_GE(frame.Stride(), 12);
-    EXPECT_EQ(frame.Row(1)[2], 0xFF000000u) << "a new frame is black";
+    // A new frame is black; its memory is not filled, so the top byte of a pixel not yet
+    // written is clear.
+    EXPECT_EQ(frame.GetPixel(2, 1), 0u);
+    EXPECT_EQ(frame.Row(1)[2] & 0x00FFFFFFu, 0u);
     frame.SetPixel(2, 1, 0x00302010);
     EXPECT_EQ(frame.Row(1)[2], 0xFF102030u);
     EXPECT_EQ(frame.GetPixel(2, 1), 0x00302010u);
@@ -34,6 +37,22 @@ TEST(FrameBitmapTest, RowsStartOnACacheLineAndTakeAnOddNumberOfLines) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frame.Row(2)) % FrameBitmap::CacheLine, 0u)
             << width;
     }
+}
+
+TEST(FrameBitmapTest, CopiesAreDeepAndMovesKeepThePixels) {
+    FrameBitmap frame(5, 3);
+    frame.SetPixel(4, 2, 0x00112233);
+    FrameBitmap copy = frame;
+    frame.SetPixel(4, 2, 0x00445566);
+    EXPECT_EQ(copy.GetPixel(4, 2), 0x00112233u);
+    EXPECT_EQ(copy.GetPixel(0, 0), 0u);
+    const std::uint32_t* pixels = frame.Pixels();
+    FrameBitmap moved = std::move(frame);
+    EXPECT_EQ(moved.Pixels(), pixels);
+    EXPECT_EQ(moved.GetPixel(4, 2), 0x00445566u);
+    copy = moved;
+    EXPECT_EQ(copy.GetPixel(4, 2), 0x00445566u);
+    EXPECT_NE(copy.Pixels(), moved.Pixels());
 }
 
 TEST(FrameBitmapTest, PixelAccessOutsideIsIgnored) {

@@ -155,22 +155,24 @@ TEST(LocalCursorSessionTest, WhenOffAShapeIsReadPastAndNotShown) {
     EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), MarkerColour);
 }
 
-// The payload's size is fixed when it begins; a pixel format of another size chosen while
-// it arrives leaves the host's own pointer, and the stream in step.
-TEST(LocalCursorSessionTest, PixelSizeChangedMidShapeLeavesTheHostsPointer) {
+// A shape under way when another pixel format is chosen was sent in the format its update
+// began in: it is read and shown in that one, and the stream stays in step.
+TEST(LocalCursorSessionTest, ShapeUnderWayKeepsItsFormatAcrossAPixelFormatSwitch) {
     ScriptedSession s;
     ASSERT_TRUE(s.StartRunning(16, 8, Format32()));
     ASSERT_TRUE(s.BeginRun());
     Bytes stream = UpdateHeader(2);
     PutBytes(stream, RectHeader(1, 1, 4, 4, CursorEncoding));
-    PutBytes(stream, MadeUpPayload(Format32(), 4, 4, 11));
+    const Bytes payload = MadeUpPayload(Format32(), 4, 4, 11);
+    PutBytes(stream, payload);
     const std::size_t cut = stream.size() - 3;
     PutBytes(stream, RectHeader(0, 0, 1, 1, 0));
-    PutU8(stream, 0xFF); // in the 8-bit format now in force
+    PutBytes(stream, {0xFF, 0xFF, 0xFF, 0x00}); // still in the 32-bit format
     ASSERT_TRUE(s.Deliver(Bytes(stream.begin(), stream.begin() + cut)));
     s.viewer.SetPixelFormat(VNC8Bit);
     ASSERT_TRUE(s.Deliver(Bytes(stream.begin() + cut, stream.end())));
-    EXPECT_EQ(s.host.cursorChanges, (PointerChanges{std::nullopt}));
+    EXPECT_EQ(s.host.cursorChanges,
+              (PointerChanges{ExpectedShape(Format32(), 4, 4, 1, 1, payload)}));
     EXPECT_EQ(s.UpdatesInRun(), 1u);
     EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), 0xFFFFFFu);
 }

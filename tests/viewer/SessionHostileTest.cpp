@@ -332,5 +332,82 @@ TEST(SessionHostileTest, StatusHandlerDisconnectingInsideADecoderStep) {
     EXPECT_EQ(r.s.viewer.Frame(), nullptr);
 }
 
+// A peer that does not open with "RFB xxx.yyy\n" is no VNC server: the session ends before
+// anything is answered, with a line that shows what came instead, its controls escaped.
+TEST(SessionHostileTest, PeersThatSpeakNoRfbAreTurnedAway) {
+    struct Case {
+        std::string opening;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{"HTTP/1.1 400 Bad Request\r\n", "Not a VNC server: HTTP/1.1 400"},
+          Case{"SSH-2.0-OpenSSH_9.2\r\n", "Not a VNC server: SSH-2.0-Open"},
+          Case{"RFB 3.8\n\n\n\n\n\n", "Not a VNC server: RFB 3.8\\x0A\\x0A\\x0A\\x0A\\x0A"},
+          Case{"RFB 003.008\r", "Not a VNC server: RFB 003.008\\x0D"},
+          Case{"rfb 003.008\n", "Not a VNC server: rfb 003.008\\x0A"},
+          Case{"RFB 003,008\n", "Not a VNC server: RFB 003,008\\x0A"},
+          Case{"\x1B]0;pwn\x07\x1B[2J", "Not a VNC server: \\x1B]0;pwn\\x07\\x1B[2J"}}) {
+        SCOPED_TRACE(c.line);
+        ScriptedSession s;
+        ASSERT_TRUE(s.Open());
+        Bytes server;
+        PutText(server, c.opening);
+        PutU32(server, 1); // what a security type None would be
+        s.Deliver(server);
+        ASSERT_TRUE(s.WaitClosed());
+        EXPECT_EQ(s.Events(), (Events{"status:" + c.line, "close"}));
+        EXPECT_TRUE(s.peer.Received().empty());
+    }
+}
+
+// Any version in the RFB form is answered with 3.3 as before.
+TEST(SessionHostileTest, EveryRfbVersionIsAnsweredWithThreeThree) {
+    for (const std::string version : {"RFB 003.003\n", "RFB 003.889\n", "RFB 004.001\n"}) {
+        SCOPED_TRACE(version);
+        ScriptedSession s;
+        ASSERT_TRUE(s.Open());
+        Bytes server = ServerVersion(version);
+        PutU32(server, 1);
+        ASSERT_TRUE(s.Deliver(server));
+        Bytes reply;
+        PutText(reply, "RFB 003.003");
+        PutU8(reply, 0);
+        PutU8(reply, 0); // ClientInit
+        ASSERT_TRUE(s.peer.WaitReceived(reply.size()));
+        EXPECT_EQ(s.peer.Received(), reply);
+        EXPECT_EQ(s.Events(), (Events{"status:Server Support Version:" + version,
+                                      "status:no authentication is needed"}));
+    }
+}
+
+// A desktop name is the server's to choose: terminal controls in it (a title change, a
+// screen clear, an 8-bit CSI) reach the status line and the name event only escaped. The
+// name itself is kept as it came.
+TEST(SessionHostileTest, DesktopNamesReachNoOneWithTheirControls) {
+    struct Case {
+        std::string wire;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"\x1B]0;owned\x07\x1B[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+                          Case{"line\none\ttab\x7F", "line\\x0Aone\\x09tab\\x7F"},
+                          Case{"caf\xC3\xA9 \xC2\x9B"
+                               "31m",
+                               "caf\xC3\xA9 \\u009B31m"},
+                          Case{"Latin-1 \xE9\x9B"
+                               "31m",
+                               "Latin-1 \xE9\\x9B31m"}}) {
+        SCOPED_TRACE(c.shown);
+        ScriptedSession s;
+        ASSERT_TRUE(s.Open());
+        ASSERT_TRUE(s.Deliver(NoAuthHandshake(16, 16, Format32(), c.wire)));
+        ASSERT_TRUE(PumpUntil([&] { return s.viewer.SessionRunning(); }));
+        EXPECT_EQ(s.Events(),
+                  (Events{"status:Server Support Version:RFB 003.008\n",
+                          "status:no authentication is needed", "framesize:16x16",
+                          "status:HostName: " + c.shown, "hostname:" + c.shown, "connected"}));
+        EXPECT_EQ(s.viewer.HostName(), c.wire);
+    }
+}
+
 } // namespace
 } // namespace corvex::viewer::test

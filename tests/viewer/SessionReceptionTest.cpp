@@ -1,3 +1,4 @@
+#include "models/ZrleModel.h"
 #include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 
@@ -8,6 +9,7 @@ namespace corvex::viewer::test {
 namespace {
 
 using Check = std::function<void(ScriptedSession&)>;
+using Events = std::vector<std::string>;
 
 // Delivers the stream in every way worth trying, each run on a freshly blanked frame of one
 // running session.
@@ -257,34 +259,91 @@ TEST(SessionReceptionTest, RawRectangleIsDrawnRowByRowAndShownOnceWhole) {
     EXPECT_EQ(s.viewer.RecvBuffer().RecvWritePos(), 0u);
 }
 
-// A Raw rectangle's size is fixed by the format in force at its header: a switch of pixel
-// size while it waits leaves its length as it was, and the stream stays in step. Its rows,
-// in a format no longer in force, are passed over (the switch asks for a full update).
-TEST(SessionReceptionTest, WaitingRawRectangleKeepsItsSizeAcrossAPixelFormatSwitch) {
+// An update goes on in the pixel format it began in: a switch while a Raw rectangle waits
+// leaves its length and its colours as they were, and the stream stays in step.
+TEST(SessionReceptionTest, WaitingRawRectangleKeepsItsFormatAcrossAPixelFormatSwitch) {
     struct Case {
         const char* name;
         TemuPixelFmt from;
         TemuPixelFmt to;
+        Bytes firstPixel; // as sent in the format switched from
         std::size_t rectBytes;
     };
-    for (const Case& c :
-         {Case{"32 to 8 bits", VNCAuto, VNC8Bit, 16}, Case{"8 to 32 bits", VNC8Bit, VNCAuto, 4}}) {
+    for (const Case& c : {Case{"32 to 8 bits", VNCAuto, VNC8Bit, {0x30, 0x20, 0x10, 0}, 16},
+                          Case{"8 to 32 bits", VNC8Bit, VNCAuto, {0xFF}, 4}}) {
         SCOPED_TRACE(c.name);
         ScriptedSession s;
         s.viewer.SetPixelFormat(c.from);
         ASSERT_TRUE(s.StartRunning(5, 1, Format32()));
         Bytes stream = UpdateHeader(1);
         PutBytes(stream, RectHeader(0, 0, 4, 1, 0));
-        PutBytes(stream, {0xFF, 0x5A, 0xFF});
+        PutBytes(stream, c.firstPixel);
         ASSERT_TRUE(s.Deliver(stream));
         EXPECT_EQ(s.viewer.MsgState(), msRectData);
         s.viewer.SetPixelFormat(c.to);
-        ASSERT_TRUE(s.Deliver(Bytes(c.rectBytes - 3, 0x11)));
+        ASSERT_TRUE(s.Deliver(Bytes(c.rectBytes - c.firstPixel.size(), 0x11)));
         EXPECT_EQ(s.viewer.MsgState(), msMessageType);
         EXPECT_EQ(s.viewer.UpdatesCompleted(), 1u);
-        EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0), Colour(0, 0, 0));
-        ASSERT_TRUE(s.Deliver(UpdateHeader(0)));
+        EXPECT_EQ(s.viewer.Frame()->GetPixel(0, 0),
+                  c.from == VNCAuto ? Colour(0x10, 0x20, 0x30) : Colour(0xFF, 0xFF, 0xFF));
+        // The next update is in the new format.
+        Bytes next = UpdateHeader(1);
+        PutBytes(next, RectHeader(4, 0, 1, 1, 0));
+        PutBytes(next, c.to == VNC8Bit ? Bytes{0x07} : Bytes{0x00, 0x00, 0xFF, 0x00});
+        ASSERT_TRUE(s.Deliver(next));
         EXPECT_EQ(s.viewer.UpdatesCompleted(), 2u);
+        EXPECT_EQ(s.viewer.Frame()->GetPixel(4, 0), Colour(0xFF, 0, 0));
+        EXPECT_FALSE(s.Closed());
+    }
+}
+
+// The same for ZRLE, whose tiles carry compact pixels of the format's size, and for the
+// rectangles after it in the same update: a switch anywhere in the update, even before the
+// rectangle's header, leaves the rest of the update read in the format it was sent in. The
+// zlib stream runs on into the next update, in the new format.
+TEST(SessionReceptionTest, ZrleUpdateKeepsItsFormatAcrossAPixelFormatSwitch) {
+    constexpr std::uint32_t Zrle = 16;
+    zrle_model::Encoder encoder(Format32());
+    Bytes redTile{0}; // raw, 4 x 4 compact pixels of 3 bytes, blue byte first
+    for (int i = 0; i < 16; ++i)
+        PutBytes(redTile, {0x00, 0x00, 0xFF});
+    Bytes stream = UpdateHeader(3);
+    PutBytes(stream, RectHeader(0, 0, 1, 1, 0));
+    PutBytes(stream, {0x00, 0xFF, 0x00, 0x00}); // green
+    const std::size_t zrleHeaderAt = stream.size();
+    PutBytes(stream, RectHeader(0, 0, 4, 4, Zrle));
+    const std::size_t zrleDataAt = stream.size();
+    PutBytes(stream, encoder.Rect(redTile));
+    PutBytes(stream, RectHeader(4, 0, 1, 1, 0));
+    PutBytes(stream, {0xFF, 0x00, 0x00, 0x00}); // blue
+    // The next update, in the 8-bit format: one white raw tile of 2 x 2.
+    Bytes next = UpdateHeader(1);
+    PutBytes(next, RectHeader(6, 0, 2, 2, Zrle));
+    PutBytes(next, encoder.Rect({0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    struct Cut {
+        const char* name;
+        std::size_t at;
+    };
+    for (const Cut& cut :
+         {Cut{"before the ZRLE header", zrleHeaderAt}, Cut{"after the ZRLE header", zrleDataAt},
+          Cut{"after the length", zrleDataAt + 4}, Cut{"inside the tile", zrleDataAt + 10}}) {
+        SCOPED_TRACE(cut.name);
+        ScriptedSession s;
+        ASSERT_TRUE(s.StartRunning(8, 4, Format32()));
+        ASSERT_TRUE(s.Deliver(Bytes(stream.begin(), stream.begin() + cut.at)));
+        s.viewer.SetPixelFormat(VNC8Bit);
+        ASSERT_TRUE(s.Deliver(Bytes(stream.begin() + cut.at, stream.end())));
+        EXPECT_EQ(s.Events(), Events{});
+        EXPECT_EQ(s.viewer.UpdatesCompleted(), 1u);
+        ASSERT_NE(s.viewer.Frame(), nullptr);
+        const FrameBitmap& f = *s.viewer.Frame();
+        EXPECT_EQ(f.GetPixel(0, 0), Colour(0xFF, 0, 0));
+        EXPECT_EQ(f.GetPixel(3, 3), Colour(0xFF, 0, 0));
+        EXPECT_EQ(f.GetPixel(4, 0), Colour(0, 0, 0xFF));
+        ASSERT_TRUE(s.Deliver(next));
+        EXPECT_EQ(s.viewer.UpdatesCompleted(), 2u);
+        EXPECT_EQ(f.GetPixel(6, 0), Colour(0xFF, 0xFF, 0xFF));
+        EXPECT_EQ(f.GetPixel(7, 1), Colour(0xFF, 0xFF, 0xFF));
         EXPECT_FALSE(s.Closed());
     }
 }

@@ -19,8 +19,7 @@ std::uint64_t CursorDecoder::PayloadSize(int bytesPerPixel, int w, int h) {
 DecodeStep CursorDecoder::Decode(DecodeContext& ctx) {
     if (!started_) {
         started_ = true;
-        bytesPerPixel_ = ctx.pixels.BytesPerPixel();
-        remaining_ = PayloadSize(bytesPerPixel_, rect_.w, rect_.h);
+        remaining_ = PayloadSize(ctx.pixels.BytesPerPixel(), rect_.w, rect_.h);
         tooLarge_ = rect_.w > MaxSide || rect_.h > MaxSide;
         if (tooLarge_) {
             ctx.status("Cursor Shape Too Large, Skipped:" + std::to_string(rect_.w) + "x" +
@@ -34,8 +33,7 @@ DecodeStep CursorDecoder::Decode(DecodeContext& ctx) {
         ctx.awaited = remaining_;
         return NeedMoreData;
     }
-    if (ctx.pixels.BytesPerPixel() == bytesPerPixel_)
-        Convert(ctx);
+    Convert(ctx);
     ctx.in.Consume(static_cast<std::size_t>(remaining_));
     remaining_ = 0;
     return RectDone;

@@ -17,9 +17,7 @@ namespace corvex::viewer {
 // 256 KiB of pixels and 8 KiB of mask, small next to the receive buffer, which therefore never
 // grows for it. Larger shapes are dropped as they stream in (their length is known, so the
 // stream stays in step) and leave no shape behind. A hot spot outside the shape is moved to
-// its nearest edge pixel, so that the pointer stays usable. The payload's size is fixed by
-// the first step, with the pixel format in force then; should the format's pixel size have
-// changed by the time the payload is buffered, it is dropped and leaves no shape.
+// its nearest edge pixel, so that the pointer stays usable.
 class CursorDecoder final : public RectDecoder {
 public:
     // Covers the largest pointer shapes desktops make (256 x 256).
@@ -47,7 +45,6 @@ private:
     RectHeader rect_;
     bool started_ = false;
     bool tooLarge_ = false;
-    int bytesPerPixel_ = 0;       // of the format at the first step
     std::uint64_t remaining_ = 0; // payload bytes still to come
     std::optional<CursorShape> shape_;
 };

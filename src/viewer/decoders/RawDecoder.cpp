@@ -21,8 +21,7 @@ DecodeStep RawDecoder::Decode(DecodeContext& ctx) {
         return RectDone;
     }
     if (rowBytes_ == 0) {
-        bitsPerPixel_ = ctx.pixels.Format().bitsPerPixel;
-        rowBytes_ = RawDataSize(bitsPerPixel_, rect_.w, 1);
+        rowBytes_ = RawDataSize(ctx.pixels.Format().bitsPerPixel, rect_.w, 1);
         if (rowBytes_ == 0) {
             return RectDone; // pixels of no bytes: nothing on the wire
         }
@@ -34,12 +33,8 @@ DecodeStep RawDecoder::Decode(DecodeContext& ctx) {
     }
     const int rows = static_cast<int>(
         std::min<std::uint64_t>(rowsBuffered, static_cast<std::uint64_t>(rect_.h - rowsDone_)));
-    // Rows sent in a format switched away from since cannot be read with the new one; they
-    // are passed over, and the full update that follows the switch brings them again.
-    if (ctx.pixels.Format().bitsPerPixel == bitsPerPixel_) {
-        ctx.pixels.DrawPixelBlock(ctx.frame, ctx.in.Data(), rect_.x, rect_.y + rowsDone_, rect_.w,
-                                  rows);
-    }
+    ctx.pixels.DrawPixelBlock(ctx.frame, ctx.in.Data(), rect_.x, rect_.y + rowsDone_, rect_.w,
+                              rows);
     ctx.in.Consume(static_cast<std::size_t>(rowBytes_ * static_cast<std::uint64_t>(rows)));
     rowsDone_ += rows;
     return rowsDone_ == rect_.h ? RectDone : Progress;

@@ -8,8 +8,7 @@ namespace corvex::viewer {
 
 // Raw (encoding 0): width x height pixel values, rows from the top. Whole rows are converted
 // as they arrive, so the receive buffer never has to hold more than one row of any
-// rectangle. The payload's size is fixed by the first step, which comes straight after the
-// header, with the pixel format in force then.
+// rectangle.
 class RawDecoder final : public RectDecoder {
 public:
     void Begin(const RectHeader& rect) override {
@@ -26,7 +25,6 @@ public:
 private:
     RectHeader rect_;
     std::uint64_t rowBytes_ = 0; // 0 until the first step
-    int bitsPerPixel_ = 0;       // of the format the rows were sent in
     int rowsDone_ = 0;
 };
 

@@ -19,7 +19,7 @@ struct RectHeader {
     std::uint32_t encoding = 0;
 };
 
-// What a decoder works on. The converter follows the pixel format in force.
+// What a decoder works on. The converter is that of the pixel format the update was sent in.
 struct DecodeContext {
     ReceiveBuffer& in;
     FrameBitmap& frame;
