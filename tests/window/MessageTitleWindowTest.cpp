@@ -6,6 +6,16 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ostream>
+
+namespace corvex::shell {
+
+// Found by the test framework through the type's namespace.
+static void PrintTo(const SessionFailure& failure, std::ostream* out) {
+    *out << failure.text.toStdString();
+}
+
+} // namespace corvex::shell
 
 namespace corvex::shell::test {
 namespace {

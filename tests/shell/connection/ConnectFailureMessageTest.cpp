@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace corvex::shell::test {
 namespace {
@@ -35,6 +36,10 @@ struct FailedAttempt {
     QString statusEnd; // the last status line, as the control words it
     QString action;
 };
+
+void PrintTo(const FailedAttempt& attempt, std::ostream* out) {
+    *out << attempt.name;
+}
 
 class ConnectFailureMessageTest : public ::testing::TestWithParam<FailedAttempt> {};
 
