@@ -106,6 +106,8 @@ void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
     }
     socketOpen_ = true;
     sessionState_ = vsProtocolVersion;
+    // A new session: its first update request asks for the whole frame.
+    updateRequestCount_ = 0;
 }
 
 void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
