@@ -49,8 +49,6 @@ public:
 
     // Whether a session was up once in this window.
     bool EverUp() const { return everUp_; }
-    // Whether the window shows an ended session (or an attempt to bring it back).
-    bool Ended() const { return phase_ != Phase::Up && everUp_; }
     SessionEndedBanner& Banner() const { return *banner_; }
     // Automatic attempts since the session was last up.
     int AutomaticAttempts() const { return backoff_.Attempts(); }
