@@ -22,6 +22,8 @@ ParseResult<ViewerArguments> ParseViewerArguments(int argc, char** argv) {
             arguments.fullScreen = true;
         } else if (arg == "--stretch") {
             arguments.stretch = true;
+        } else if (arg == "--reconnect") {
+            arguments.reconnect = true;
         } else if (arg == "--help") {
             arguments.help = true;
         } else if (arg == "--version") {
@@ -49,6 +51,8 @@ std::string ViewerUsage() {
            "  --view-only          send no keys or pointer movements\n"
            "  --fullscreen         full-screen mode\n"
            "  --stretch            stretch the desktop to the window\n"
+           "  --reconnect          reconnect by itself when the session ends unasked, after\n"
+           "                       waits of 1, 2, 4 ... 30 s, until cancelled\n"
            "  --help               this text\n"
            "  --version            the program's version\n";
 }

@@ -10,6 +10,7 @@ struct ViewerArguments {
     bool viewOnly = false;
     bool fullScreen = false;
     bool stretch = false;
+    bool reconnect = false;
     bool help = false;
     bool version = false;
 };

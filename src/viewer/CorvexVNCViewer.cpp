@@ -56,11 +56,11 @@ TCorvexVNCViewer::~TCorvexVNCViewer() {
 
 void TCorvexVNCViewer::Connect() {
     if (IsBlank(server_)) {
-        DoConnectError("Server Address Is Not Set!");
+        DoConnectError("Server Address Is Not Set!", {});
         return;
     }
     if (port_ == 0) {
-        DoConnectError("Server Port Is Not Set!");
+        DoConnectError("Server Port Is Not Set!", {});
         return;
     }
     // A SOCKS 5 or 4A proxy is given the name, so that it resolves it where it is: a name
@@ -85,7 +85,7 @@ void TCorvexVNCViewer::CloseSocket() {
 
 void TCorvexVNCViewer::SocketDnsLookupDone(std::uint16_t error) {
     if (error != 0) {
-        DoConnectError("Dns Lookup Error!");
+        DoConnectError("Dns Lookup Error!", {ConnectFailure::Stage::Lookup, error});
         return;
     }
     ConnectTo(socket_->DnsResult());
@@ -100,11 +100,14 @@ void TCorvexVNCViewer::ConnectTo(const std::string& address) {
 
 void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
     if (error != 0) {
-        DoConnectError("Connect Error!Error Number:" + std::to_string(error));
+        DoConnectError("Connect Error!Error Number:" + std::to_string(error),
+                       {ConnectFailure::Stage::Connect, error});
         return;
     }
     socketOpen_ = true;
     sessionState_ = vsProtocolVersion;
+    // A new session: its first update request asks for the whole frame.
+    updateRequestCount_ = 0;
 }
 
 void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
@@ -130,7 +133,8 @@ bool TCorvexVNCViewer::DoStatus(const std::string& text) {
     return Raise(OnStatus, text);
 }
 
-void TCorvexVNCViewer::DoConnectError(const std::string& text) {
+void TCorvexVNCViewer::DoConnectError(const std::string& text, ConnectFailure failure) {
+    connectFailure_ = failure;
     if (OnConnectError)
         OnConnectError(*this, text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/ClientMessageWriter.h"
+#include "viewer/ConnectFailure.h"
 #include "viewer/MessageReader.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
@@ -142,6 +143,8 @@ public:
     // the connection broke), with the socket's error code then (0: an orderly close).
     bool ClosedByServer() const { return closedByServer_; }
     std::uint16_t CloseError() const { return closeError_; }
+    // Why the last Connect failed, as OnConnectError finds it.
+    const ConnectFailure& LastConnectFailure() const { return connectFailure_; }
 
     // Display: the paint handler, resize notification and panning.
     ViewDisplay& Display() { return display_; }
@@ -200,7 +203,7 @@ public:
 
     // Raises OnStatus; returns whether the session is still open.
     [[nodiscard]] bool DoStatus(const std::string& text);
-    void DoConnectError(const std::string& text);
+    void DoConnectError(const std::string& text, ConnectFailure failure);
 
 private:
     // Socket events.
@@ -318,6 +321,7 @@ private:
     bool closing_ = false;         // inside CloseSocket()
     bool closedByServer_ = false;
     std::uint16_t closeError_ = 0;
+    ConnectFailure connectFailure_;
 
     // Input forwarding state (kept by CorvexVNCViewerInput.cpp).
     std::string lastClipboardText_;          // the text last sent to the server

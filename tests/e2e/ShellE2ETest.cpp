@@ -197,12 +197,17 @@ protected:
     }
 
     // Whether the viewer window's top-left width x height shows the server's screen.
-    bool ShowsTheServersScreen(int width, int height, Difference& last) {
+    // What the viewer window shows.
+    std::optional<ScreenImage> WindowImage() {
         const std::string shot = dir_.Path("window.xwd");
         if (!Local({"xwd", "-silent", "-id", std::to_string(viewerWindow_), "-out", shot})) {
-            return false;
+            return std::nullopt;
         }
-        const std::optional<ScreenImage> window = ParseXwd(ReadFile(shot));
+        return ParseXwd(ReadFile(shot));
+    }
+
+    bool ShowsTheServersScreen(int width, int height, Difference& last) {
+        const std::optional<ScreenImage> window = WindowImage();
         const std::optional<ScreenImage> screen =
             CaptureScreen(server_->DisplayName(), dir_.Path("screen.xwd"));
         if (!window || !screen || window->width < width || window->height < height) {
@@ -272,12 +277,33 @@ TEST_F(ShellE2ETest, ClipboardTextArrivesOnTheOtherSide) {
     EXPECT_TRUE(Eventually([&] { return ClipboardOn(local_.Name()) == "copied-on-the-server"; }));
 }
 
-TEST_F(ShellE2ETest, ServerEndingTheSessionIsTold) {
-    // The server goes away in the middle of the session.
-    server_.reset();
-    EXPECT_TRUE(Eventually([&] { return Window(desktopName_) == 0; })) << ViewerLog();
-    // The dialog comes back with a message box over it, both titled with the program's name.
-    EXPECT_TRUE(Eventually([&] { return WindowsNamed("Corvex VNC Viewer") == 2; })) << ViewerLog();
+// The server goes away in the middle of the session: its window stays and says so over the
+// last picture, with no dialog or message box coming up; once the server is back on its port,
+// "Reconnect" (the band's first button, which has the keyboard) logs on again.
+TEST_F(ShellE2ETest, ServerGoingAwayKeepsTheWindowWhichReconnectsOnceItIsBack) {
+    Difference last;
+    ASSERT_TRUE(
+        Eventually([&] { return ShowsTheServersScreen(DesktopWidth, DesktopHeight, last); }));
+    const std::optional<ScreenImage> before = WindowImage();
+    ASSERT_TRUE(before);
+    xterm_.reset();
+    server_->Stop();
+    EXPECT_TRUE(Eventually([&] {
+        const std::optional<ScreenImage> now = WindowImage();
+        return now && Compare(*now, *before).count > 0;
+    })) << ViewerLog();
+    EXPECT_NE(Window(desktopName_), 0u);
+    EXPECT_EQ(WindowsNamed("Corvex VNC Viewer"), 0);
+
+    ASSERT_TRUE(server_->Restart());
+    ASSERT_TRUE(Local({"xdotool", "windowfocus", "--sync", std::to_string(viewerWindow_)}));
+    Key("space");
+    EXPECT_TRUE(Eventually([&] {
+        return ShowsTheServersScreen(DesktopWidth, DesktopHeight, last);
+    })) << last.count
+        << " pixels differ\n"
+        << ViewerLog();
+    EXPECT_EQ(Window(desktopName_), viewerWindow_);
 }
 
 TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {

@@ -57,6 +57,7 @@ TEST_P(GoodCommandLine, GivesTheseValues) {
     EXPECT_EQ(got.viewOnly, c.expected.viewOnly);
     EXPECT_EQ(got.fullScreen, c.expected.fullScreen);
     EXPECT_EQ(got.stretch, c.expected.stretch);
+    EXPECT_EQ(got.reconnect, c.expected.reconnect);
     EXPECT_EQ(got.help, c.expected.help);
     EXPECT_EQ(got.version, c.expected.version);
 }
@@ -81,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                              a.connection.eightBit = a.viewOnly = a.fullScreen = a.stretch = true;
                              a.connection.shared = true;
                          })},
+        GoodCase{"reconnect",
+                 {"--reconnect"},
+                 Changed({}, [](ViewerArguments& a) { a.reconnect = true; })},
         GoodCase{"no_shared_after_shared",
                  {"--shared", "--no-shared"},
                  Changed({}, [](ViewerArguments& a) { a.connection.shared = false; })},

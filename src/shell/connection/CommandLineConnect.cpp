@@ -37,7 +37,8 @@ void SetOptionsDialog(TOption_F& options, const launch::ViewerArguments& argumen
     } flags[] = {{connection.eightBit, options.chkBitColor()},
                  {arguments.viewOnly, options.chkViewOnly()},
                  {arguments.fullScreen, options.chkFullScreen()},
-                 {arguments.stretch, options.chkStretch()}};
+                 {arguments.stretch, options.chkStretch()},
+                 {arguments.reconnect, options.chkReconnect()}};
     for (const auto& [given, box] : flags) {
         if (given) {
             box->setChecked(true);

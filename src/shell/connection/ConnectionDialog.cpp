@@ -9,6 +9,7 @@
 #include "shell/connection/StatusList.h"
 #include "shell/options/OptionsDialog.h"
 #include "shell/options/SocksMapping.h"
+#include "shell/viewer/SessionRecovery.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
@@ -178,6 +179,7 @@ void TForm1::BitBtn1Click() {
         launch::ApplyProxy(control.Socket(), *proxy_);
     }
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
+    window->Recovery().SetAutomatic(options_.chkReconnect()->isChecked());
     attemptChoice_ = recentServers_->Choice();
     StartAttempt(*window,
                  edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));

@@ -104,7 +104,8 @@ private:
     void SessionUp(TViewer_F& window) override;
     void WindowClosing(TViewer_F& window) override;
     void SessionClosed(bool byServer, std::uint16_t error) override;
-    void AuthFailed(TViewer_F& window) override;
+    void AttemptFailed(TViewer_F& window, const SessionFailure& failure) override;
+    void AttemptRestarted(TViewer_F& window) override;
     void PasswordWanted() override;
     void WindowActivated(TViewer_F& window, bool active) override;
 

@@ -2,7 +2,10 @@
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/connection/ConnectionFields.h"
 #include "shell/connection/RecentServerCompletion.h"
+#include "shell/viewer/SessionFailure.h"
+#include "shell/viewer/SessionRecovery.h"
 #include "shell/viewer/ViewerWindow.h"
+#include "viewer/CorvexVNCViewer.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -26,27 +29,42 @@ void TForm1::WindowClosing(TViewer_F& window) {
     }
 }
 
-// A close the server made is told in a line and a message; one the user asked for is not.
+// A close the server made is told in a line (its window says the rest); after one the user
+// asked for, the dialog comes back.
 void TForm1::SessionClosed(bool byServer, std::uint16_t error) {
-    show();
     if (byServer) {
-        const QString text = ServerClosedText(error);
-        AddStatus(text);
-        QTimer::singleShot(0, this, [this, text] {
-            ShowMessage({this, QCoreApplication::applicationName(), text, MessageIcon::None});
-        });
+        AddStatus(ServerClosedText(error));
+    } else {
+        show();
     }
 }
 
 // The modal message runs from Qt's own loop, after the control's socket event has returned.
-void TForm1::AuthFailed(TViewer_F& window) {
-    QTimer::singleShot(0, this, [this, window = QPointer<TViewer_F>(&window)] {
-        ShowMessage({this, QCoreApplication::applicationName(), QStringLiteral("Auth fail!"),
-                     MessageIcon::None});
-        if (window) {
+// The window waits, hidden, for the answer: it tries again with its own settings or closes.
+void TForm1::AttemptFailed(TViewer_F& window, const SessionFailure& failure) {
+    if (&window == attempt_) {
+        EndAttempt();
+    }
+    QTimer::singleShot(0, this, [this, window = QPointer<TViewer_F>(&window), failure] {
+        const bool again = ShowMessage(
+            {this, QCoreApplication::applicationName(), failure.text, MessageIcon::None,
+             failure.remedy == SessionFailure::Remedy::None ? QString()
+                                                            : QStringLiteral("Try again")});
+        if (!window) {
+            return;
+        }
+        if (again) {
+            window->Recovery().Retry();
+        } else {
             window->close();
         }
     });
+}
+
+void TForm1::AttemptRestarted(TViewer_F& window) {
+    const viewer::TCorvexVNCViewer& control = window.Viewer();
+    StartAttempt(window, QString::fromStdString(control.Server()).trimmed() + QLatin1Char(':') +
+                             QString::number(control.Port()));
 }
 
 // The password field was left empty and the server wants one. The password is asked for from

@@ -1,5 +1,6 @@
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/options/OptionMapping.h"
+#include "shell/viewer/SessionRecovery.h"
 #include "shell/viewer/ViewerWindow.h"
 
 namespace corvex::shell {
@@ -28,10 +29,12 @@ void TForm1::Options1Click() {
     options_.chkShared()->setEnabled(false);
     options_.chkFullScreen()->setChecked(window->FullScreen());
     options_.chkShared()->setChecked(window->Viewer().ShareDesktop());
+    options_.chkReconnect()->setChecked(window->Recovery().Automatic());
     LoadOptions(window->Viewer());
     // The session may end (and its window go) while the dialog is open.
     if (options_.exec() == QDialog::Accepted && window) {
         ApplyOptions(window->Viewer());
+        window->Recovery().SetAutomatic(options_.chkReconnect()->isChecked());
     }
 }
 

@@ -70,6 +70,7 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     chkShared_ = CheckBox("Shared(Don't Disconnect others)", groupBox3_);
     chkBell_ = CheckBox("Deiconify On Bell", groupBox3_);
     chkClipboard_ = CheckBox("Disable Clipboard Transfer", groupBox3_);
+    chkReconnect_ = CheckBox("Reconnect Automatically", groupBox3_);
 
     groupBoxSocks_ = new SocksGroup(this);
 

@@ -36,6 +36,8 @@ public:
     QCheckBox* chkShared() const { return chkShared_; }
     QCheckBox* chkBell() const { return chkBell_; }
     QCheckBox* chkClipboard() const { return chkClipboard_; }
+    // A session that ends without the user asking is brought back by itself.
+    QCheckBox* chkReconnect() const { return chkReconnect_; }
     // "Connect through SOCKS proxy", checkable; unchecked by default.
     QGroupBox* GroupBoxSocks() const;
     // "SOCKS 5", "SOCKS 4A", "SOCKS 4"
@@ -60,6 +62,7 @@ private:
     QCheckBox* chkShared_;
     QCheckBox* chkBell_;
     QCheckBox* chkClipboard_;
+    QCheckBox* chkReconnect_;
     SocksGroup* groupBoxSocks_;
     QPushButton* bitBtn1_;
     QPushButton* bitBtn2_;

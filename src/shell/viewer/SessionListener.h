@@ -7,6 +7,7 @@
 namespace corvex::shell {
 
 class TViewer_F;
+struct SessionFailure;
 
 // What a viewer window tells the program that opened it. The window acts on its session's
 // events itself (its size, caption, showing and closing); the listener keeps what is the
@@ -21,10 +22,15 @@ public:
     virtual void SessionUp(TViewer_F& window) = 0;
     // The window is closing; its session ends with it.
     virtual void WindowClosing(TViewer_F& window) = 0;
-    // A session has closed, by the server (with the socket's error code then) or by this side.
+    // A session has closed. By this side: its window is closing. By the server (with the
+    // socket's error code then): the window stays and tells the user itself.
     virtual void SessionClosed(bool byServer, std::uint16_t error) = 0;
-    // The server refused the password: the user is told, then the window closes.
-    virtual void AuthFailed(TViewer_F& window) = 0;
+    // The window's first session could not be made (the connection failed, the password was
+    // refused, the server closed the connection): the user is told, and the window either
+    // tries again (SessionRecovery::Retry) or closes.
+    virtual void AttemptFailed(TViewer_F& window, const SessionFailure& failure) = 0;
+    // The window tries again to make its first session.
+    virtual void AttemptRestarted(TViewer_F& window) = 0;
     // The server wants a password and none was given; the window closes.
     virtual void PasswordWanted() = 0;
     // The window has become the active one, or has stopped being it.

@@ -4,6 +4,7 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/viewer/SessionListener.h"
+#include "shell/viewer/SessionRecovery.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/WindowCascade.h"
 
@@ -69,6 +70,7 @@ viewer::TCorvexVNCViewer& TViewer_F::Viewer() {
 void TViewer_F::closeEvent(QCloseEvent* event) {
     if (listener_ != nullptr) {
         listener_->WindowClosing(*this);
+        recovery_->WindowClosing();
     }
     // An open session reports its close from inside this call.
     Viewer().Disconnect();

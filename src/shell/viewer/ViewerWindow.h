@@ -11,6 +11,7 @@ class TCorvexVNCViewer;
 namespace corvex::shell {
 
 class SessionListener;
+class SessionRecovery;
 class ViewerWidget;
 
 // The window that shows one remote desktop. Created hidden; closing it ends the session
@@ -28,6 +29,9 @@ public:
     ~TViewer_F() override;
 
     viewer::TCorvexVNCViewer& Viewer();
+    // What the window does when its session fails or ends unasked; only for a window with a
+    // listener.
+    SessionRecovery& Recovery() const { return *recovery_; }
     ViewerWidget& View() { return *view_; }
 
     bool FullScreen() const { return fullScreen_; }
@@ -64,6 +68,7 @@ private:
 
     ViewerWidget* view_;
     SessionListener* listener_ = nullptr; // none for a window on its own
+    SessionRecovery* recovery_ = nullptr; // a child of the window, with the listener
     QTimer timer1_;
     bool fullScreen_ = false;
     bool shownBefore_ = false;

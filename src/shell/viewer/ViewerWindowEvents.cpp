@@ -1,7 +1,10 @@
 #include "shell/common/TextConversion.h"
+#include "shell/viewer/SessionFailure.h"
 #include "shell/viewer/SessionListener.h"
+#include "shell/viewer/SessionRecovery.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"
+#include "viewer/CorvexVNCViewer.h"
 
 #include <QEvent>
 #include <cstdint>
@@ -11,6 +14,7 @@ namespace corvex::shell {
 
 TViewer_F::TViewer_F(SessionListener& listener) : TViewer_F() {
     listener_ = &listener;
+    recovery_ = new SessionRecovery(*this, listener);
     WireEvents();
 }
 
@@ -21,18 +25,30 @@ void TViewer_F::WireEvents() {
     control.OnStatus = [this](auto&, const std::string& text) {
         listener_->AddStatus(FromServerText(text));
     };
-    control.OnConnectError = [this](auto&, const std::string& text) {
+    control.OnConnectError = [this](viewer::TCorvexVNCViewer& sender, const std::string& text) {
         listener_->AddStatus(FromServerText(text));
-        close();
+        recovery_->Failed(ConnectFailed(QString::fromStdString(sender.Server()), sender.Port(),
+                                        sender.LastConnectFailure()));
     };
-    control.OnAuthFail = [this](auto&) { listener_->AuthFailed(*this); };
-    // The session ends before it answers; the listener asks for the password.
-    control.OnPasswordNeeded = [this](auto&) {
+    control.OnAuthFail = [this](viewer::TCorvexVNCViewer& sender) {
+        recovery_->Failed(PasswordRefused(QString::fromStdString(sender.Server()), sender.Port()));
+    };
+    // The session ends before it answers. For a first session the listener asks for the
+    // password; a session brought back asks for it over its window.
+    control.OnPasswordNeeded = [this](viewer::TCorvexVNCViewer& sender) {
+        if (recovery_->EverUp()) {
+            recovery_->Failed(
+                PasswordAsked(QString::fromStdString(sender.Server()), sender.Port()));
+            sender.Disconnect();
+            return;
+        }
         close();
         listener_->PasswordWanted();
     };
     control.OnConnected = [this](auto&) {
-        listener_->SessionUp(*this);
+        if (!recovery_->Connected()) {
+            listener_->SessionUp(*this);
+        }
         show();
     };
     // The window takes the remote desktop's size and cannot be made larger; the size may
@@ -44,6 +60,9 @@ void TViewer_F::WireEvents() {
     control.OnConnectClose = [this](viewer::TCorvexVNCViewer& sender) {
         const bool byServer = sender.ClosedByServer();
         const std::uint16_t error = sender.CloseError();
+        if (recovery_->Closed(byServer, error)) {
+            return;
+        }
         close();
         listener_->SessionClosed(byServer, error);
     };

@@ -1,8 +1,9 @@
 #include "shell/connection/CommandLineConnect.h"
 
-#include "qt/ShellTestSupport.h"
 #include "net/TUSocket.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
+#include "shell/viewer/SessionRecovery.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +51,7 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     arguments.connection.shared = true;
     arguments.viewOnly = true;
     arguments.stretch = true;
+    arguments.reconnect = true;
     const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
     const QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
     ASSERT_NE(window, nullptr);
@@ -62,6 +64,7 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     EXPECT_TRUE(control.ShareDesktop());
     EXPECT_FALSE(control.TransferKeys());
     EXPECT_TRUE(control.Stretch());
+    EXPECT_TRUE(window->Recovery().Automatic());
 }
 
 // Without a password file the password is asked for, only because the server wants one,

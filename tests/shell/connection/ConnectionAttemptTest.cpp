@@ -1,6 +1,9 @@
 #include "qt/ShellTestSupport.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/viewer/SessionEndedBanner.h"
+#include "shell/viewer/SessionRecovery.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -98,21 +101,25 @@ INSTANTIATE_TEST_SUITE_P(Servers, UnansweredAttemptTest,
                                            SilentListener::Queue::Full),
                          [](const auto& info) { return std::string(QueueName(info.param)); });
 
+// In a status line, and over the session's own window (which stays), naming the server.
 TEST(ServerCloseTest, TheServerEndingTheSessionIsTold) {
     ConnectedSession session(64, 48, "short");
     ASSERT_TRUE(session.Shown());
     RecordedMessages messages;
     session.server.Disconnect();
-    ASSERT_TRUE(WaitUntil([&] { return session.window.isNull() && !messages.shown.empty(); }));
-    EXPECT_TRUE(session.form.isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return session.window->Recovery().Banner().isVisible(); }));
     // The server's close may reach the viewer as a reset, with requests still unread.
     const QString told = StatusLines(session.form).last();
     EXPECT_TRUE(told == ServerClosedText(0) || told == ServerClosedText(10054))
         << told.toStdString();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, told);
-    EXPECT_EQ(messages.shown[0].caption, "Corvex VNC Viewer");
-    EXPECT_EQ(messages.shown[0].owner, &session.form);
+    const QString shown = session.window->Recovery().Banner().Text()->text();
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("The connection to \"short\" (%1 port %2) was lost: ")
+                             .arg(QStringLiteral("127.0.0.1"))
+                             .arg(session.server.Port())))
+        << shown.toStdString();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(session.form.isVisible());
 }
 
 TEST(ServerCloseTest, AUserClosingTheWindowIsNotTold) {

@@ -169,23 +169,23 @@ TEST(ConnectionDialogTest, EachWindowActsOnTheEventsOfItsOwnControl) {
     EXPECT_EQ(second->windowTitle(), "Viewer_F");
     EXPECT_FALSE(second->isVisible());
 
-    // Status lines go to the dialog; an error closes the window that reports it, and the
-    // newest window's attempt runs on.
+    // Status lines go to the dialog; an error ends the attempt of the window that reports it,
+    // which closes once the user has read the message, and the older window runs on.
+    viewer::TCorvexVNCViewer& secondControl = second->Viewer();
     firstControl.OnStatus(firstControl, "a status line");
-    firstControl.OnConnectError(firstControl, "an error line");
+    secondControl.OnConnectError(secondControl, "an error line");
     EXPECT_EQ(StatusLines(form).mid(StatusLines(form).size() - 2),
               (QStringList{"a status line", "an error line"}));
     EXPECT_EQ(form.ListBox1()->currentRow(), form.ListBox1()->count() - 1);
-    EXPECT_TRUE(WaitUntil([&] { return first.isNull(); }));
-    EXPECT_TRUE(form.Connecting());
-    EXPECT_FALSE(second.isNull());
-
-    viewer::TCorvexVNCViewer& secondControl = second->Viewer();
-    secondControl.OnConnectClose(secondControl);
-    EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.Connecting());
     EXPECT_TRUE(WaitUntil([&] { return second.isNull(); }));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_FALSE(first.isNull());
+
+    firstControl.OnConnectClose(firstControl);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return first.isNull(); }));
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST(ConnectionDialogTest, FailedAuthenticationShowsTheMessageThenClosesTheWindow) {
@@ -202,7 +202,10 @@ TEST(ConnectionDialogTest, FailedAuthenticationShowsTheMessageThenClosesTheWindo
     control.OnAuthFail(control);
     EXPECT_FALSE(window.isNull());
     ASSERT_TRUE(WaitUntil([&] { return !messages.shown.empty() && window.isNull(); }));
-    EXPECT_EQ(messages.shown[0].text, "Auth fail!");
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("The password was not accepted by 127.0.0.1 port %1").arg(listener.Port()));
+    EXPECT_EQ(messages.shown[0].action, "Try again");
     EXPECT_EQ(messages.shown[0].caption, "Corvex VNC Viewer");
     EXPECT_EQ(messages.shown[0].owner, &form);
     EXPECT_TRUE(form.isVisible());
@@ -254,13 +257,21 @@ TEST(ConnectionDialogTest, WindowFollowsTheDesktopsNewSize) {
     }
 }
 
-TEST(ConnectionDialogTest, ServerClosingTheSessionBringsTheDialogBack) {
+// The window stays and says so; the dialog comes back once the user closes it.
+TEST(ConnectionDialogTest, ServerClosingTheSessionKeepsTheWindowUntilTheUserClosesIt) {
     ConnectedSession session(64, 48, "short");
     RecordedMessages messages;
     ASSERT_TRUE(session.Shown());
     session.server.Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return !session.window->Viewer().SocketConnected(); }));
+    QTest::qWait(50); // a close would come from the event loop
+    ASSERT_FALSE(session.window.isNull());
+    EXPECT_TRUE(session.window->isVisible());
+    EXPECT_FALSE(session.form.isVisible());
+    session.window->close();
     EXPECT_TRUE(WaitUntil([&] { return session.window.isNull(); }));
     EXPECT_TRUE(session.form.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST(ConnectionDialogTest, EscapeKeepsTheDialogAndCancelClosesIt) {

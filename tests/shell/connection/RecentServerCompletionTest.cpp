@@ -12,10 +12,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace corvex::shell::test {
@@ -29,19 +26,6 @@ protected:
         return RecentServers::Load(settings);
     }
 };
-
-// A loopback port nobody listens on: connects to it are refused.
-int RefusingPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions) {
     ServerChoice desk;
@@ -159,6 +143,7 @@ TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswor
 
 TEST_F(RecentServerCompletionTest, AFailedConnectionIsNotRemembered) {
     Dialogs dialogs;
+    RecordedMessages messages;
     dialogs.form.show();
     ConnectTo(dialogs.form, RefusingPort());
     ASSERT_TRUE(WaitUntil([&] { return dialogs.form.ViewerWindow() == nullptr; }));

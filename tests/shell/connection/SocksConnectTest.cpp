@@ -43,6 +43,7 @@ TEST_P(SocksConnectTest, ThroughTheDialogsProxy) {
     ScriptedRfbServer server(64, 48, "behind the proxy");
 
     Dialogs dialogs;
+    RecordedMessages messages;
     TOption_F& options = dialogs.options;
     options.GroupBoxSocks()->setChecked(true);
     options.cbSocksVersion()->setCurrentIndex(0);

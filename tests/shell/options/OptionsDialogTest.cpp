@@ -112,6 +112,7 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
         {dialog.chkShared(), dialog.GroupBox3(), {}, "Shared(Don't Disconnect others)"},
         {dialog.chkBell(), dialog.GroupBox3(), {}, "Deiconify On Bell"},
         {dialog.chkClipboard(), dialog.GroupBox3(), {}, "Disable Clipboard Transfer"},
+        {dialog.chkReconnect(), dialog.GroupBox3(), {}, "Reconnect Automatically"},
         {dialog.BitBtn1(), &dialog, {75, 25}, "OK"},
         {dialog.BitBtn2(), &dialog, {75, 25}, "Cancel"},
     };
@@ -144,7 +145,8 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     for (const auto& column :
          {std::vector<QWidget*>{dialog.chkViewOnly(), dialog.chkFullScreen(), dialog.chkStretch(),
                                 dialog.chkLocalCursor()},
-          std::vector<QWidget*>{dialog.chkShared(), dialog.chkBell(), dialog.chkClipboard()}}) {
+          std::vector<QWidget*>{dialog.chkShared(), dialog.chkBell(), dialog.chkClipboard(),
+                                dialog.chkReconnect()}}) {
         for (std::size_t i = 1; i < column.size(); ++i) {
             EXPECT_LT(column[i - 1]->geometry().bottom(), column[i]->geometry().top());
             EXPECT_EQ(column[i - 1]->geometry().left(), column[i]->geometry().left());

@@ -41,15 +41,19 @@ inline QStringList StatusLines(const TForm1& form) {
     return lines;
 }
 
-// Records the message boxes shown while it lives, instead of blocking on them.
+// Records the message boxes shown while it lives, instead of blocking on them; each is
+// answered with its action button when chooseAction is set, otherwise dismissed.
 class RecordedMessages {
 public:
     RecordedMessages()
-        : previous_(SetMessageHandler(
-              [this](const MessageRequest& request) { shown.push_back(request); })) {}
+        : previous_(SetMessageHandler([this](const MessageRequest& request) {
+              shown.push_back(request);
+              return chooseAction && !request.action.isEmpty();
+          })) {}
     ~RecordedMessages() { SetMessageHandler(previous_); }
 
     std::vector<MessageRequest> shown;
+    bool chooseAction = false;
 
 private:
     MessageHandler previous_;
@@ -76,6 +80,9 @@ private:
     net::UniqueFd filler_; // the connection that fills a full queue
     int port_ = 0;
 };
+
+// A loopback port nobody listens on: connects to it are refused.
+int RefusingPort();
 
 // Connects the dialog to a port on 127.0.0.1 by typing and clicking "&Connect".
 inline void ConnectTo(TForm1& form, int port) {

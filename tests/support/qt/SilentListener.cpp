@@ -14,4 +14,10 @@ SilentListener::SilentListener(Queue queue) {
     }
 }
 
+int RefusingPort() {
+    std::uint16_t port = 0;
+    support::ListenOnLoopback(port, 1);
+    return port;
+}
+
 } // namespace corvex::shell::test

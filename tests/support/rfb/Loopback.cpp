@@ -46,7 +46,12 @@ UniqueFd ListenOnLoopback(std::uint16_t& port, int backlog) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd)
         Fail("socket");
-    sockaddr_in address = LoopbackAddress(0);
+    sockaddr_in address = LoopbackAddress(port);
+    // Connections it accepted keep the port while they close; they must not keep it from a
+    // listener started again on it.
+    const int reuse = 1;
+    if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+        Fail("setsockopt");
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         Fail("bind");
     if (::listen(fd.get(), backlog) != 0)

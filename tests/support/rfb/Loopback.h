@@ -12,8 +12,9 @@ using net::UniqueFd;
 
 using Timeout = std::chrono::milliseconds;
 
-// A TCP listener on 127.0.0.1 with a port chosen by the system and room for this many
-// connections waiting to be accepted; throws on failure.
+// A TCP listener on 127.0.0.1 with room for this many connections waiting to be accepted;
+// throws on failure. A port of 0 is chosen by the system (and set); another is taken again at
+// once after an earlier listener on it has gone.
 UniqueFd ListenOnLoopback(std::uint16_t& port, int backlog = 16);
 // A blocking connection to 127.0.0.1:port; throws on failure.
 UniqueFd ConnectToLoopback(std::uint16_t port);

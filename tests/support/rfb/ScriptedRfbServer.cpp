@@ -54,11 +54,12 @@ std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return ReadAt(bytes, at, [](viewer::WireCursor& in) { return in.U16(); });
 }
 
-ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name, std::string password)
+ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name, std::string password,
+                                     int port)
     : width_(width), height_(height), name_(std::move(name)), password_(std::move(password)) {
-    std::uint16_t port = 0;
-    listener_ = support::ListenOnLoopback(port, 2);
-    port_ = port;
+    auto listening = static_cast<std::uint16_t>(port);
+    listener_ = support::ListenOnLoopback(listening, 2);
+    port_ = listening;
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -88,16 +89,16 @@ void ScriptedRfbServer::Serve() {
         if (stopping_) {
             return;
         }
-        // Clients that leave before the session began make way for the next one.
-        if (support::ServeLogOn(exchange, password_, [this] {
-                std::lock_guard lock(mutex_);
-                ++challenges_;
-            })) {
+        // Clients that leave before the session began (a refused password among them) make
+        // way for the next one.
+        if (support::ServeLogOn(exchange, password_,
+                                [this] {
+                                    std::lock_guard lock(mutex_);
+                                    ++challenges_;
+                                }) &&
+            support::ServeInit(exchange, support::ServerInit(width_, height_, Format, name_))) {
             break;
         }
-    }
-    if (!support::ServeInit(exchange, support::ServerInit(width_, height_, Format, name_))) {
-        return;
     }
     while (ReadMessage()) {
     }

@@ -18,14 +18,16 @@ struct ClientMessage {
     std::vector<std::uint8_t> bytes;
 };
 
-// An RFB 3.3 server on a loopback port for one session: a 32-bit true-colour frame (red in
-// bits 16-23) of the given size and name, with no authentication or, given a password, VNC
+// An RFB 3.3 server on a loopback port for one session: a 32-bit true-colour frame (red
+// in bits 16-23) of the given size and name, with no authentication or, given a password, VNC
 // authentication (clients that leave before answering the challenge make way for the next
 // one). It records every client message; the test sends updates and clipboard text whenever
-// it likes.
+// it likes. A port of 0 is chosen by the system; another one is that of an earlier server,
+// started again.
 class ScriptedRfbServer {
 public:
-    ScriptedRfbServer(int width, int height, std::string name, std::string password = {});
+    ScriptedRfbServer(int width, int height, std::string name, std::string password = {},
+                      int port = 0);
     ~ScriptedRfbServer();
     ScriptedRfbServer(const ScriptedRfbServer&) = delete;
     ScriptedRfbServer& operator=(const ScriptedRfbServer&) = delete;

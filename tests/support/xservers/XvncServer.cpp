@@ -96,8 +96,16 @@ bool XvncServer::Available() {
     return IsInstalled("Xvnc") && IsInstalled("vncpasswd") && IsInstalled("xwd");
 }
 
-XvncServer::XvncServer(const Options& options) {
+XvncServer::XvncServer(const Options& options) : options_(options) {
     StartOnFreeDisplay([&](int display, int port) { return Start(options, display, port); });
+}
+
+void XvncServer::Stop() {
+    process_.reset();
+}
+
+bool XvncServer::Restart() {
+    return Start(options_, Display(), Port());
 }
 
 bool XvncServer::Start(const Options& options, int display, int port) {

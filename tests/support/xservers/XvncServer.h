@@ -61,9 +61,15 @@ public:
 
     explicit XvncServer(const Options& options);
 
+    // Ends the server, as a server that goes away; its viewers lose their sessions.
+    void Stop();
+    // Starts it again on the same display and port; false when it does not come up.
+    bool Restart();
+
 private:
     bool Start(const Options& options, int display, int port);
 
+    Options options_;
     std::unique_ptr<ChildProcess> process_;
 };
 
