@@ -1,7 +1,7 @@
 #include "shell/connection/CommandLineConnect.h"
 
-#include "qt/ShellTestSupport.h"
 #include "net/TUSocket.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace corvex::shell::test {
 namespace {
@@ -62,6 +63,21 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     EXPECT_TRUE(control.ShareDesktop());
     EXPECT_FALSE(control.TransferKeys());
     EXPECT_TRUE(control.Stretch());
+}
+
+// A session is shared unless the command line says otherwise.
+TEST(CommandLineConnectTest, SharedUnlessNoSharedIsGiven) {
+    SilentListener listener;
+    for (const std::optional<bool> shared :
+         {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+        SCOPED_TRACE(shared ? (*shared ? "--shared" : "--no-shared") : "neither");
+        Dialogs dialogs;
+        launch::ViewerArguments arguments = ToServer(listener.Port());
+        arguments.connection.shared = shared;
+        const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+        ASSERT_NE(dialogs.form.ViewerWindow(), nullptr);
+        EXPECT_EQ(dialogs.form.ViewerWindow()->Viewer().ShareDesktop(), shared.value_or(true));
+    }
 }
 
 // Without a password file the password is asked for, only because the server wants one,

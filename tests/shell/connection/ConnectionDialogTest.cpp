@@ -134,6 +134,7 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     EXPECT_EQ(control.Password(), "pw");
     EXPECT_FALSE(StatusLines(form).contains("an earlier line"));
     EXPECT_FALSE(window->FullScreen());
+    EXPECT_TRUE(control.ShareDesktop()); // the options dialog's "Shared", checked to begin with
 }
 
 TEST(ConnectionDialogTest, EachWindowActsOnTheEventsOfItsOwnControl) {
