@@ -263,13 +263,17 @@ TEST_F(ShellE2ETest, TypedKeysAndClicksReachTheServer) {
         << "the file holds \"" << ReadFile(file) << "\"";
 }
 
+// Lines keep their LF ends both ways.
 TEST_F(ShellE2ETest, ClipboardTextArrivesOnTheOtherSide) {
-    CopyOn(local_.Name(), "copied-in-the-viewer");
-    EXPECT_TRUE(
-        Eventually([&] { return ClipboardOn(server_->DisplayName()) == "copied-in-the-viewer"; }));
+    const std::string inViewer = "copied-in-the-viewer\nl2\n";
+    CopyOn(local_.Name(), inViewer);
+    EXPECT_TRUE(Eventually([&] { return ClipboardOn(server_->DisplayName()) == inViewer; }));
 
-    CopyOn(server_->DisplayName(), "copied-on-the-server");
-    EXPECT_TRUE(Eventually([&] { return ClipboardOn(local_.Name()) == "copied-on-the-server"; }));
+    const std::string onServer = "copied-on-the-server\nr2\n";
+    CopyOn(server_->DisplayName(), onServer);
+    std::string arrived;
+    EXPECT_TRUE(Eventually([&] { return (arrived = ClipboardOn(local_.Name())) == onServer; }))
+        << "the viewer's clipboard holds \"" << arrived << "\"";
 }
 
 TEST_F(ShellE2ETest, ServerEndingTheSessionIsTold) {
