@@ -298,13 +298,26 @@ TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {
         << last.count << " pixels differ";
 }
 
-TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramCleanly) {
-    // The window menu's "&New Connection" brings the dialog back; "C&ancel" closes it.
+// The window menu's "&New Connection" brings the dialog back; "C&ancel" closes it. While the
+// session's window is open that only hides the dialog; once "Dis&connect" has closed the
+// window, it ends the program cleanly.
+TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramOnceNoSessionIsLeft) {
     ClickAt(viewerWindow_, 600, 440);
     Key("F8");
     Key("n");
     ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") != 0; })) << ViewerLog();
     ClickAt(Window("Corvex VNC Viewer"), 218 + 37, 38 + 12);
+    ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") == 0; })) << ViewerLog();
+    EXPECT_EQ(viewer_->Poll(), std::nullopt) << ViewerLog();
+    EXPECT_EQ(Window(desktopName_), viewerWindow_);
+
+    ClickAt(viewerWindow_, 600, 440);
+    Key("F8");
+    Key("c");
+    ASSERT_TRUE(Eventually([&] { return Window(desktopName_) == 0; })) << ViewerLog();
+    const unsigned long dialog = Window("Corvex VNC Viewer");
+    ASSERT_NE(dialog, 0u) << ViewerLog();
+    ClickAt(dialog, 218 + 37, 38 + 12);
     EXPECT_EQ(viewer_->Wait(60s), 0) << ViewerLog();
 }
 
