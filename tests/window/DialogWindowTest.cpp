@@ -1,5 +1,6 @@
 #include "WindowActions.h"
 #include "WindowTestSupport.h"
+#include "shell/connection/PasswordPrompt.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -7,6 +8,28 @@
 
 namespace corvex::shell::test {
 namespace {
+
+// Dialogs of a fixed size: the window manager offers no maximising (nor resizing) on them.
+TEST(DialogWindowTest, FixedSizeDialogsOfferNoMaximise) {
+    Dialogs dialogs;
+    const std::unique_ptr<QInputDialog> prompt =
+        PasswordPrompt(&dialogs.form, QStringLiteral("127.0.0.1:5901"));
+    for (QWidget* dialog :
+         std::initializer_list<QWidget*>{&dialogs.form, &dialogs.options, prompt.get()}) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        dialog->show();
+        ASSERT_TRUE(Settled(*dialog));
+        std::vector<std::string> actions;
+        ASSERT_TRUE(WaitUntil([&] { return !(actions = AllowedActions(*dialog)).empty(); }));
+        EXPECT_TRUE(std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_CLOSE") !=
+                    actions.end());
+        for (const std::string& action : actions) {
+            EXPECT_FALSE(action.starts_with("_NET_WM_ACTION_MAXIMIZE")) << action;
+            EXPECT_NE(action, "_NET_WM_ACTION_RESIZE");
+        }
+        dialog->hide();
+    }
+}
 
 // The application's own loop, in which steps run as the program's handlers do: there a quit
 // closes every window and ends the loop. It notes whether the program asked to quit.

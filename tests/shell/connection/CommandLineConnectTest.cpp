@@ -88,11 +88,13 @@ TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {
     dialogs.form.show();
     int asked = 0;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QString question;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             ++asked;
             echo = prompt->textEchoMode();
+            question = prompt->labelText();
             prompt->setTextValue("secret");
             prompt->accept();
         }
@@ -105,6 +107,7 @@ TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {
     }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(question, QStringLiteral("Password for 127.0.0.1:%1:").arg(server.Port()));
     EXPECT_EQ(server.ChallengesSent(), 2);
 }
 
