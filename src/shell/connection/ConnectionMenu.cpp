@@ -5,6 +5,7 @@
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QAction>
+#include <iterator>
 
 namespace corvex::shell {
 namespace {
