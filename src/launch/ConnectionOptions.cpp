@@ -61,7 +61,7 @@ std::string ConnectionOptionsHelp() {
            CodecNameList() +
            "\n"
            "  --8bit               ask for 8-bit colour\n"
-           "  --shared             let other viewers stay connected\n"
+           "  --shared             let other viewers stay connected (the default)\n"
            "  --no-shared          ask the server to disconnect other viewers\n"
            "  --proxy URL          through a SOCKS proxy: socks5://[USER[:PASSWORD]@]HOST[:PORT],\n"
            "                       socks4a://[USER@]HOST[:PORT] or socks4://[USER@]HOST[:PORT];\n"

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QApplication::setOrganizationName(QLatin1String(OrganisationName));
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
-    // Closing the connection dialog ends the program, whatever other windows are open.
+    // The connection dialog decides when the program ends: closed while no viewer window is
+    // open (it only hides while one is).
     QApplication::setQuitOnLastWindowClosed(false);
     EventLoopBridge bridge(net::EventLoop::Current());
 

@@ -12,19 +12,10 @@ namespace {
 // more are waiting.
 constexpr int ReceiveChunk = 256;
 
-// Line feeds become CR LF (every one, also one already preceded by CR); the text ends at
-// its first zero byte.
-std::string ToLocalLineEnds(const std::string& text) {
-    std::string local;
-    local.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\0')
-            break;
-        if (c == '\n')
-            local += '\r';
-        local += c;
-    }
-    return local;
+// The text ends at its first zero byte. Its line ends stay as they are: RFB and the local
+// clipboard both end lines with LF alone.
+std::string UpToFirstZero(const std::string& text) {
+    return text.substr(0, text.find('\0'));
 }
 
 } // namespace
@@ -60,7 +51,7 @@ bool TCorvexVNCViewer::Bell() {
 
 bool TCorvexVNCViewer::ServerCutText(const std::string& text) {
     if (transferServerClipBoard_)
-        host_.SetClipboardText(ToLocalLineEnds(text));
+        host_.SetClipboardText(UpToFirstZero(text));
     return true;
 }
 

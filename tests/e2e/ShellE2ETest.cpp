@@ -268,13 +268,17 @@ TEST_F(ShellE2ETest, TypedKeysAndClicksReachTheServer) {
         << "the file holds \"" << ReadFile(file) << "\"";
 }
 
+// Lines keep their LF ends both ways.
 TEST_F(ShellE2ETest, ClipboardTextArrivesOnTheOtherSide) {
-    CopyOn(local_.Name(), "copied-in-the-viewer");
-    EXPECT_TRUE(
-        Eventually([&] { return ClipboardOn(server_->DisplayName()) == "copied-in-the-viewer"; }));
+    const std::string inViewer = "copied-in-the-viewer\nl2\n";
+    CopyOn(local_.Name(), inViewer);
+    EXPECT_TRUE(Eventually([&] { return ClipboardOn(server_->DisplayName()) == inViewer; }));
 
-    CopyOn(server_->DisplayName(), "copied-on-the-server");
-    EXPECT_TRUE(Eventually([&] { return ClipboardOn(local_.Name()) == "copied-on-the-server"; }));
+    const std::string onServer = "copied-on-the-server\nr2\n";
+    CopyOn(server_->DisplayName(), onServer);
+    std::string arrived;
+    EXPECT_TRUE(Eventually([&] { return (arrived = ClipboardOn(local_.Name())) == onServer; }))
+        << "the viewer's clipboard holds \"" << arrived << "\"";
 }
 
 // The server goes away in the middle of the session: its window stays and says so over the
@@ -320,13 +324,26 @@ TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {
         << last.count << " pixels differ";
 }
 
-TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramCleanly) {
-    // The window menu's "&New Connection" brings the dialog back; "C&ancel" closes it.
+// The window menu's "&New Connection" brings the dialog back; "C&ancel" closes it. While the
+// session's window is open that only hides the dialog; once "Dis&connect" has closed the
+// window, it ends the program cleanly.
+TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramOnceNoSessionIsLeft) {
     ClickAt(viewerWindow_, 600, 440);
     Key("F8");
     Key("n");
     ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") != 0; })) << ViewerLog();
     ClickAt(Window("Corvex VNC Viewer"), 218 + 37, 38 + 12);
+    ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") == 0; })) << ViewerLog();
+    EXPECT_EQ(viewer_->Poll(), std::nullopt) << ViewerLog();
+    EXPECT_EQ(Window(desktopName_), viewerWindow_);
+
+    ClickAt(viewerWindow_, 600, 440);
+    Key("F8");
+    Key("c");
+    ASSERT_TRUE(Eventually([&] { return Window(desktopName_) == 0; })) << ViewerLog();
+    const unsigned long dialog = Window("Corvex VNC Viewer");
+    ASSERT_NE(dialog, 0u) << ViewerLog();
+    ClickAt(dialog, 218 + 37, 38 + 12);
     EXPECT_EQ(viewer_->Wait(60s), 0) << ViewerLog();
 }
 

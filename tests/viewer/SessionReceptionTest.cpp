@@ -145,15 +145,17 @@ TEST(SessionReceptionTest, CopyRectOverlappingEveryWay) {
     });
 }
 
+// The text goes on the clipboard with its line ends as they came, up to its first zero byte.
 TEST(SessionReceptionTest, ServerCutTextLineEnds) {
     struct Case {
         std::string wire;
         bool transfer;
         std::string clipboard;
     };
-    for (const Case& c : {Case{"a\nb", true, "a\r\nb"}, Case{"a\r\nb\n", true, "a\r\r\nb\r\n"},
-                          Case{std::string("x\0y", 3), true, "x"}, Case{"", true, ""},
-                          Case{"a\nb", false, "untouched"}}) {
+    for (const Case& c :
+         {Case{"a\nb", true, "a\nb"}, Case{"r1\nr2\n", true, "r1\nr2\n"},
+          Case{"a\r\nb\n", true, "a\r\nb\n"}, Case{std::string("x\0y", 3), true, "x"},
+          Case{"", true, ""}, Case{"a\nb", false, "untouched"}}) {
         SCOPED_TRACE(c.wire);
         Bytes stream{3, 0, 0, 0};
         PutU32(stream, static_cast<std::uint32_t>(c.wire.size()));

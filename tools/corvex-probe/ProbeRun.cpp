@@ -65,7 +65,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetServer(connection.server->host);
     viewer.SetPort(connection.server->port);
     viewer.SetPassword(password);
-    viewer.SetShareDesktop(connection.shared.value_or(false));
+    viewer.SetShareDesktop(connection.shared.value_or(true));
     viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
     viewer.SetLocalCursor(options.localCursor);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);

@@ -186,7 +186,7 @@ void TForm1::BitBtn1Click() {
     control.Connect();
 }
 
-// While an attempt runs, "C&ancel" stops it; otherwise it ends the program.
+// While an attempt runs, "C&ancel" stops it; otherwise it closes the dialog.
 void TForm1::BitBtn2Click() {
     if (Connecting()) {
         StopConnecting();
@@ -195,9 +195,16 @@ void TForm1::BitBtn2Click() {
     close();
 }
 
+// Closed, the dialog ends the attempt it runs; the program goes on while a viewer window is
+// open (the dialog hides) and ends with the last.
 void TForm1::closeEvent(QCloseEvent* event) {
+    StopConnecting();
     QDialog::closeEvent(event);
-    QCoreApplication::quit();
+    const std::vector<TViewer_F*> windows = ViewerWindows();
+    if (std::none_of(windows.begin(), windows.end(),
+                     [](const TViewer_F* window) { return window->isVisible(); })) {
+        QCoreApplication::quit();
+    }
 }
 
 // Escape does not close the main window (it has no cancel button).

@@ -30,7 +30,8 @@ class TViewer_F;
 
 // The connection dialog, the program's main window: host, port and password, the status
 // lines of the connection being made, and the window menu (options, connection info,
-// refresh, full screen, new connection, About) offered on the viewer windows and here.
+// refresh, full screen, new connection, About, keys to send, stretch, view only, disconnect)
+// offered on the viewer windows and here.
 // It owns the viewer windows it creates, and they tell it what of their sessions is its.
 class TForm1 final : public QDialog, private SessionListener {
 public:
@@ -70,7 +71,7 @@ public:
     // Ends the running attempt at the user's request.
     void StopConnecting();
 
-    // The window menu: entries with identifiers 10 to 18, one per item of PopupMenu1.
+    // The window menu: entries with identifiers 10 upwards, one per item of PopupMenu1.
     QMenu& SystemMenu() { return systemMenu_; }
     void ShowSystemMenu(QPoint globalPos) override;
     // Runs the menu entry with this identifier (low 16 bits); others are ignored.
@@ -86,6 +87,10 @@ public:
     void NewConnection1Click();
     void About1Click();
     void SendF81Click();
+    void SendCtrlAltDel1Click();
+    void Stretch1Click();
+    void ViewOnly1Click();
+    void Disconnect1Click();
 
     // The ssh tunnel's proxy every "&Connect" goes through in place of the options dialog's
     // SOCKS box; none by default.

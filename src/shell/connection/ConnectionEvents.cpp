@@ -1,6 +1,7 @@
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/connection/PasswordPrompt.h"
 #include "shell/connection/RecentServerCompletion.h"
 #include "shell/viewer/SessionFailure.h"
 #include "shell/viewer/SessionRecovery.h"
@@ -71,13 +72,10 @@ void TForm1::AttemptRestarted(TViewer_F& window) {
 // Qt's own loop; given, it fills the field and the connection is made again with it.
 void TForm1::PasswordWanted() {
     AddStatus(QStringLiteral("The server asks for a password"));
-    QTimer::singleShot(0, this, [this] {
-        bool accepted = false;
-        const QString password =
-            QInputDialog::getText(this, QCoreApplication::applicationName(),
-                                  QStringLiteral("Password:"), QLineEdit::Password, {}, &accepted);
-        if (accepted && !password.isEmpty()) {
-            edit3_->setText(password);
+    QTimer::singleShot(0, this, [this, server = attemptTarget_] {
+        const std::unique_ptr<QInputDialog> prompt = PasswordPrompt(this, server);
+        if (prompt->exec() == QDialog::Accepted && !prompt->textValue().isEmpty()) {
+            edit3_->setText(prompt->textValue());
             BitBtn1Click();
         }
     });

@@ -10,14 +10,6 @@ int PortFromText(const QString& text) {
     return valid ? port : 5900;
 }
 
-QString ConnectionInfoText(const QString& caption, const QString& server, int port, int width,
-                           int height) {
-    return QStringLiteral("Connected to:") + caption.trimmed() + QStringLiteral("\r\nHost:") +
-           server + QLatin1Char(':') + QString::number(port) +
-           QStringLiteral("\r\nDesktop geometry:") + QString::number(width) +
-           QStringLiteral(" x ") + QString::number(height);
-}
-
 QString ServerClosedText(std::uint16_t error) {
     QString text = QStringLiteral("The server closed the connection");
     if (error != 0) {

@@ -8,10 +8,6 @@ namespace corvex::shell {
 // The port typed in the connection dialog: a decimal integer, or 5900 when it is not one.
 int PortFromText(const QString& text);
 
-// The text of "Connection &Info": three lines separated by CR LF.
-QString ConnectionInfoText(const QString& caption, const QString& server, int port, int width,
-                           int height);
-
 // The line and message shown when the server ends a session; a socket error code other
 // than 0 adds what it means.
 QString ServerClosedText(std::uint16_t error);

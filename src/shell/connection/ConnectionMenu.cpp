@@ -1,10 +1,11 @@
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionDialog.h"
-#include "shell/connection/ConnectionFields.h"
+#include "shell/connection/ConnectionInfo.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QAction>
+#include <iterator>
 
 namespace corvex::shell {
 namespace {
@@ -17,7 +18,17 @@ struct MenuItem {
     const char* caption; // "-" is a separator
     void (TForm1::*handler)();
     bool onDialog; // offered on the connection dialog too, where no session is active
+    // For an entry shown ticked or not: whether the active viewer window has it on.
+    bool (*ticked)(TViewer_F& window) = nullptr;
 };
+
+bool Stretched(TViewer_F& window) {
+    return window.Viewer().Stretch();
+}
+
+bool ViewOnly(TViewer_F& window) {
+    return !window.Viewer().TransferKeys();
+}
 
 constexpr MenuItem PopupMenuItems[] = {
     {"N1", "-", nullptr, false},
@@ -31,6 +42,12 @@ constexpr MenuItem PopupMenuItems[] = {
     {"N3", "-", nullptr, true},
     {"About1", "&About", &TForm1::About1Click, true},
     {"SendF81", "Send F&8", &TForm1::SendF81Click, false},
+    {"SendCtrlAltDel1", "Send Ctrl+Alt+&Del", &TForm1::SendCtrlAltDel1Click, false},
+    {"N4", "-", nullptr, false},
+    {"Stretch1", "&Stretch", &TForm1::Stretch1Click, false, &Stretched},
+    {"ViewOnly1", "&View Only", &TForm1::ViewOnly1Click, false, &ViewOnly},
+    {"N5", "-", nullptr, false},
+    {"Disconnect1", "Dis&connect", &TForm1::Disconnect1Click, false},
 };
 
 bool IsSeparator(const QAction& item) {
@@ -61,17 +78,23 @@ void TForm1::FormCreate() {
         QAction* entry = IsSeparator(*items[i]) ? systemMenu_.addSeparator()
                                                 : systemMenu_.addAction(items[i]->text());
         entry->setData(command);
+        entry->setCheckable(PopupMenuItems[i].ticked != nullptr);
         connect(entry, &QAction::triggered, this,
                 [this, command] { ApplicationEvents1Message(command); });
     }
 }
 
-// Over a viewer window every entry is offered; elsewhere only those that act without one.
+// Over a viewer window every entry is offered, ticked as the window has it; elsewhere only
+// those that act without one.
 void TForm1::ShowSystemMenu(QPoint globalPos) {
-    const bool overViewer = !activeWindow_.isNull();
+    TViewer_F* window = activeWindow_;
     const QList<QAction*> entries = systemMenu_.actions();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        entries[i]->setVisible(overViewer || PopupMenuItems[i].onDialog);
+        const MenuItem& item = PopupMenuItems[i];
+        entries[i]->setVisible(window != nullptr || item.onDialog);
+        if (window != nullptr && item.ticked != nullptr) {
+            entries[i]->setChecked(item.ticked(*window));
+        }
     }
     systemMenu_.exec(globalPos);
 }
@@ -90,11 +113,8 @@ void TForm1::ConnectionInfomation1Click() {
     if (window == nullptr) {
         return;
     }
-    const viewer::TCorvexVNCViewer& control = window->Viewer();
-    ShowMessage({window, QStringLiteral("System"),
-                 ConnectionInfoText(window->windowTitle(), QString::fromStdString(control.Server()),
-                                    control.Port(), control.FrameWidth(), control.FrameHeight()),
-                 MessageIcon::Information});
+    ShowMessage({window, QStringLiteral("Connection Info"),
+                 ConnectionInfoText(FactsOf(window->Viewer())), MessageIcon::Information});
 }
 
 void TForm1::RequestScreenRefresh1Click() {
@@ -126,6 +146,46 @@ void TForm1::About1Click() {
 void TForm1::SendF81Click() {
     if (TViewer_F* window = activeWindow_) {
         window->SendF81Click();
+    }
+}
+
+// The keys go down in order and up in the reverse order, as the user would press them.
+void TForm1::SendCtrlAltDel1Click() {
+    constexpr std::uint32_t Chord[] = {0xFFE3, 0xFFE9, 0xFFFF}; // Control_L, Alt_L, Delete
+    if (TViewer_F* window = activeWindow_) {
+        viewer::TCorvexVNCViewer& control = window->Viewer();
+        for (const std::uint32_t key : Chord) {
+            if (!control.SendKeySym(key, true)) {
+                return;
+            }
+        }
+        for (auto key = std::rbegin(Chord); key != std::rend(Chord); ++key) {
+            if (!control.SendKeySym(*key, false)) {
+                return;
+            }
+        }
+    }
+}
+
+void TForm1::Stretch1Click() {
+    if (TViewer_F* window = activeWindow_) {
+        window->Viewer().SetStretch(!Stretched(*window));
+    }
+}
+
+// Keys and pointer both, as the options dialog's "View Only" does.
+void TForm1::ViewOnly1Click() {
+    if (TViewer_F* window = activeWindow_) {
+        const bool forward = ViewOnly(*window);
+        window->Viewer().SetTransferKeys(forward);
+        window->Viewer().SetTransferMouse(forward);
+    }
+}
+
+// The window closes and its session ends with it.
+void TForm1::Disconnect1Click() {
+    if (TViewer_F* window = activeWindow_) {
+        window->close();
     }
 }
 

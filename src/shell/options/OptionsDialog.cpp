@@ -60,14 +60,16 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     static_cast<QVBoxLayout*>(groupBox1_->layout())->addStretch();
 
     groupBox2_ = GroupBox("Display", this, ChoiceBoxSize);
-    chkViewOnly_ = CheckBox("View Only(Inputs Ignored)", groupBox2_);
+    chkViewOnly_ = CheckBox("View Only (Inputs Ignored)", groupBox2_);
     chkFullScreen_ = CheckBox("Full-Screen Mode", groupBox2_);
     chkStretch_ = CheckBox("Stretch", groupBox2_);
     chkLocalCursor_ = CheckBox("Local Cursor", groupBox2_);
     chkLocalCursor_->setChecked(true);
 
     groupBox3_ = GroupBox("Misc", this, ChoiceBoxSize);
-    chkShared_ = CheckBox("Shared(Don't Disconnect others)", groupBox3_);
+    chkShared_ = CheckBox("Shared (Don't Disconnect others)", groupBox3_);
+    // Other viewers of the desktop stay connected unless the user asks otherwise.
+    chkShared_->setChecked(true);
     chkBell_ = CheckBox("Deiconify On Bell", groupBox3_);
     chkClipboard_ = CheckBox("Disable Clipboard Transfer", groupBox3_);
     chkReconnect_ = CheckBox("Reconnect Automatically", groupBox3_);

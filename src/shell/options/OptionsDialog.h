@@ -33,6 +33,7 @@ public:
     // Checked to begin with: the server's pointer is drawn here.
     QCheckBox* chkLocalCursor() const { return chkLocalCursor_; }
     QGroupBox* GroupBox3() const { return groupBox3_; }
+    // Checked to begin with: a connection leaves the desktop's other viewers connected.
     QCheckBox* chkShared() const { return chkShared_; }
     QCheckBox* chkBell() const { return chkBell_; }
     QCheckBox* chkClipboard() const { return chkClipboard_; }

@@ -1,5 +1,6 @@
 #include "shell/viewer/ViewerWindow.h"
 
+#include "launch/Version.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
@@ -197,8 +198,8 @@ void TViewer_F::SendF81Click() {
 
 void TViewer_F::ShowAbout(QWidget* owner) {
     ShowMessage({owner, QStringLiteral("About"),
-                 QStringLiteral("%1\r\nA viewer for the Remote Framebuffer protocol (RFB 3.3).")
-                     .arg(QLatin1String(ApplicationTitle)),
+                 QStringLiteral("%1 %2\r\nA viewer for the Remote Framebuffer protocol (RFB 3.3).")
+                     .arg(QLatin1String(ApplicationTitle), QLatin1String(launch::Version)),
                  MessageIcon::Information});
 }
 

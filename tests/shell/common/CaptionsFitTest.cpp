@@ -1,5 +1,6 @@
 #include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
+#include "shell/connection/PasswordPrompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,6 +183,21 @@ TEST_P(CaptionsFitTest, OptionsDialog) {
                 << name << " overlaps " << label->text().toStdString();
         }
     }
+}
+
+// The password prompt: its question whole, and its title whole in the window manager's title
+// bar beside the bar's icon and three buttons (each at least a text line high and square).
+TEST_P(CaptionsFitTest, PasswordPrompt) {
+    const std::unique_ptr<QInputDialog> prompt =
+        PasswordPrompt(&dialogs_.form, QStringLiteral("desktop.example.org:5901"));
+    ASSERT_NO_FATAL_FAILURE(Show(*prompt));
+    ExpectCaptionsFit(*prompt);
+    EXPECT_EQ(prompt->minimumSize(), prompt->maximumSize()); // a fixed frame
+    QFont title = prompt->font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    EXPECT_GE(prompt->width(),
+              metrics.horizontalAdvance(prompt->windowTitle()) + 4 * metrics.height());
 }
 
 // A status line, whatever line breaks it holds, takes one text row of the list.

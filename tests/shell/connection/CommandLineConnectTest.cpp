@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace corvex::shell::test {
 namespace {
@@ -67,6 +68,21 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     EXPECT_TRUE(window->Recovery().Automatic());
 }
 
+// A session is shared unless the command line says otherwise.
+TEST(CommandLineConnectTest, SharedUnlessNoSharedIsGiven) {
+    SilentListener listener;
+    for (const std::optional<bool> shared :
+         {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+        SCOPED_TRACE(shared ? (*shared ? "--shared" : "--no-shared") : "neither");
+        Dialogs dialogs;
+        launch::ViewerArguments arguments = ToServer(listener.Port());
+        arguments.connection.shared = shared;
+        const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+        ASSERT_NE(dialogs.form.ViewerWindow(), nullptr);
+        EXPECT_EQ(dialogs.form.ViewerWindow()->Viewer().ShareDesktop(), shared.value_or(true));
+    }
+}
+
 // Without a password file the password is asked for, only because the server wants one,
 // and the session is made again with it.
 TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {
@@ -75,11 +91,13 @@ TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {
     dialogs.form.show();
     int asked = 0;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QString question;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             ++asked;
             echo = prompt->textEchoMode();
+            question = prompt->labelText();
             prompt->setTextValue("secret");
             prompt->accept();
         }
@@ -92,6 +110,7 @@ TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {
     }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(question, QStringLiteral("Password for 127.0.0.1:%1:").arg(server.Port()));
     EXPECT_EQ(server.ChallengesSent(), 2);
 }
 

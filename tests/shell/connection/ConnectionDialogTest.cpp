@@ -134,6 +134,7 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     EXPECT_EQ(control.Password(), "pw");
     EXPECT_FALSE(StatusLines(form).contains("an earlier line"));
     EXPECT_FALSE(window->FullScreen());
+    EXPECT_TRUE(control.ShareDesktop()); // the options dialog's "Shared", checked to begin with
 }
 
 TEST(ConnectionDialogTest, EachWindowActsOnTheEventsOfItsOwnControl) {
@@ -211,11 +212,6 @@ TEST(ConnectionDialogTest, FailedAuthenticationShowsTheMessageThenClosesTheWindo
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST(ConnectionDialogTest, ConnectionInfoText) {
-    EXPECT_EQ(ConnectionInfoText(" office ", "10.0.0.5", 5900, 1024, 768),
-              "Connected to:office\r\nHost:10.0.0.5:5900\r\nDesktop geometry:1024 x 768");
-}
-
 TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     auto session = std::make_unique<ConnectedSession>(320, 240, "desk top");
     TForm1& form = session->form;
@@ -231,12 +227,15 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     ASSERT_TRUE(Activate(window));
     form.ConnectionInfomation1Click();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].caption, "System");
+    EXPECT_EQ(messages.shown[0].caption, "Connection Info");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages.shown[0].owner, &window);
     EXPECT_EQ(messages.shown[0].text,
-              QStringLiteral("Connected to:desk top\r\nHost:127.0.0.1:%1\r\n"
-                             "Desktop geometry:320 x 240")
+              QStringLiteral("Connected to: desk top\r\nHost: 127.0.0.1:%1\r\n"
+                             "Desktop geometry: 320 x 240\r\nProtocol: RFB 3.3\r\n"
+                             "Encoding: Hextile\r\n"
+                             "Pixel format: depth 24 (32 bits per pixel), little-endian, "
+                             "true colour rgb888")
                   .arg(session->server.Port()));
 
     // The user closes the window: the session ends and the dialog comes back.

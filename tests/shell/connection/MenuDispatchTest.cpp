@@ -1,3 +1,4 @@
+#include "launch/Version.h"
 #include "qt/ShellTestSupport.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@ private:
 struct Entry {
     QString caption;
     bool separator;
+    bool ticked;
 };
 
 // The menu's entries, or only those it shows.
@@ -39,19 +41,23 @@ std::vector<Entry> Entries(const QMenu& menu, bool visibleOnly = false) {
         if (visibleOnly && !action->isVisible()) {
             continue;
         }
-        entries.push_back(
-            {action->isSeparator() ? QString() : action->text(), action->isSeparator()});
+        entries.push_back({action->isSeparator() ? QString() : action->text(),
+                           action->isSeparator(), action->isChecked()});
     }
     return entries;
 }
 
-TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To19) {
+constexpr std::uint32_t LastCommand = 25;
+constexpr std::size_t EntryCount = LastCommand - 10 + 1;
+
+TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To25) {
     Dialogs dialogs;
     const QList<QAction*> items = dialogs.form.PopupMenu1()->actions();
     const QList<QAction*> entries = dialogs.form.SystemMenu().actions();
     const struct {
         const char* name;
         const char* caption;
+        bool ticked = false; // shown with a tick when on
     } expected[] = {
         {"N1", nullptr},
         {"Options1", "Connection &Options"},
@@ -63,28 +69,36 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To19) {
         {"N3", nullptr},
         {"About1", "&About"},
         {"SendF81", "Send F&8"},
+        {"SendCtrlAltDel1", "Send Ctrl+Alt+&Del"},
+        {"N4", nullptr},
+        {"Stretch1", "&Stretch", true},
+        {"ViewOnly1", "&View Only", true},
+        {"N5", nullptr},
+        {"Disconnect1", "Dis&connect"},
     };
-    ASSERT_EQ(items.size(), 10);
-    ASSERT_EQ(entries.size(), 10);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(items[i]->objectName(), expected[i].name);
-        EXPECT_EQ(entries[i]->data().toInt(), 10 + i);
-        EXPECT_EQ(entries[i]->isSeparator(), expected[i].caption == nullptr) << i;
+    ASSERT_EQ(items.size(), EntryCount);
+    ASSERT_EQ(entries.size(), EntryCount);
+    for (std::size_t i = 0; i < EntryCount; ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        EXPECT_EQ(items[at]->objectName(), expected[i].name);
+        EXPECT_EQ(entries[at]->data().toUInt(), 10 + i);
+        EXPECT_EQ(entries[at]->isSeparator(), expected[i].caption == nullptr) << i;
+        EXPECT_EQ(entries[at]->isCheckable(), expected[i].ticked) << i;
         if (expected[i].caption != nullptr) {
-            EXPECT_EQ(entries[i]->text(), expected[i].caption);
+            EXPECT_EQ(entries[at]->text(), expected[i].caption);
         }
     }
 }
 
-TEST(MenuDispatchTest, IdentifiersOutside10To19ClickNothing) {
+TEST(MenuDispatchTest, IdentifiersOutside10To25ClickNothing) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     RecordedMessages messages;
     ItemClicks clicks(form);
-    for (const std::uint32_t command : {0u, 9u, 20u, 100u, 0xFFFFu, 0x10009u}) {
+    for (const std::uint32_t command : {0u, 9u, LastCommand + 1, 100u, 0xFFFFu, 0x10009u}) {
         form.ApplicationEvents1Message(command);
     }
-    EXPECT_EQ(clicks.Counts(), std::vector<int>(10, 0));
+    EXPECT_EQ(clicks.Counts(), std::vector<int>(EntryCount, 0));
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -93,10 +107,10 @@ TEST(MenuDispatchTest, EachIdentifierClicksItsItem) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     RecordedMessages messages;
-    for (std::uint32_t command = 10; command <= 19; ++command) {
+    for (std::uint32_t command = 10; command <= LastCommand; ++command) {
         ItemClicks clicks(form);
         form.ApplicationEvents1Message(command);
-        std::vector<int> expected(10, 0);
+        std::vector<int> expected(EntryCount, 0);
         expected[command - 10] = 1;
         EXPECT_EQ(clicks.Counts(), expected) << command;
     }
@@ -133,8 +147,10 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
     form.ApplicationEvents1Message(12); // "Connection &Info"
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].owner, &window);
-    EXPECT_TRUE(messages.shown[0].text.startsWith("Corvex VNC Viewer"));
-    EXPECT_EQ(messages.shown[1].caption, "System");
+    // The About box names the program and its version.
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        QStringLiteral("Corvex VNC Viewer %1\r\n").arg(QLatin1String(launch::Version))));
+    EXPECT_EQ(messages.shown[1].caption, "Connection Info");
 
     // A refresh asks for the whole screen, not only for what changed.
     ASSERT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() >= 2; }));
@@ -205,6 +221,70 @@ TEST(MenuDispatchTest, MenuOfferedOnTheViewerWindowWholeAndOnTheDialogWhereItAct
     }
 }
 
+// Whether the menu, opened with F8 over the viewer, shows a tick on the entry with this caption.
+bool TickedOnTheViewer(ConnectedSession& session, const QString& caption) {
+    const std::vector<Entry> shown =
+        EntriesOfShownMenu([&] { QTest::keyClick(&session.View(), Qt::Key_F8); });
+    return std::any_of(shown.begin(), shown.end(), [&](const Entry& entry) {
+        return entry.caption == caption && entry.ticked;
+    });
+}
+
+std::vector<std::pair<std::uint32_t, bool>> KeysSent(const ScriptedRfbServer& server) {
+    std::vector<std::pair<std::uint32_t, bool>> sent;
+    for (const ClientMessage& key : server.MessagesOfType(4)) {
+        sent.emplace_back(ReadU32(key.bytes, 4), key.bytes[1] != 0);
+    }
+    return sent;
+}
+
+TEST(MenuDispatchTest, KeysStretchViewOnlyAndDisconnectActOnTheActiveViewerWindow) {
+    ConnectedSession session(64, 48, "entries");
+    ASSERT_TRUE(session.Shown());
+    TForm1& form = session.form;
+    viewer::TCorvexVNCViewer& control = session.Control();
+    ASSERT_TRUE(Activate(*session.window));
+
+    form.ApplicationEvents1Message(20); // "Send Ctrl+Alt+&Del"
+    ASSERT_TRUE(WaitUntil([&] { return KeysSent(session.server).size() >= 6; }));
+    EXPECT_EQ(KeysSent(session.server),
+              (std::vector<std::pair<std::uint32_t, bool>>{{0xFFE3, true},
+                                                           {0xFFE9, true},
+                                                           {0xFFFF, true},
+                                                           {0xFFFF, false},
+                                                           {0xFFE9, false},
+                                                           {0xFFE3, false}}));
+
+    // Each switches on and off again, and the menu ticks it while it is on.
+    const struct {
+        std::uint32_t command;
+        const char* caption;
+        std::function<bool()> on;
+    } switches[] = {
+        {22, "&Stretch", [&] { return control.Stretch(); }},
+        {23, "&View Only", [&] { return !control.TransferKeys() && !control.TransferMouse(); }},
+    };
+    for (const auto& entry : switches) {
+        SCOPED_TRACE(entry.caption);
+        EXPECT_FALSE(entry.on());
+        EXPECT_FALSE(TickedOnTheViewer(session, entry.caption));
+        ASSERT_TRUE(Activate(*session.window));
+        form.ApplicationEvents1Message(entry.command);
+        EXPECT_TRUE(entry.on());
+        EXPECT_TRUE(TickedOnTheViewer(session, entry.caption));
+        ASSERT_TRUE(Activate(*session.window));
+        form.ApplicationEvents1Message(entry.command);
+        EXPECT_FALSE(entry.on());
+        EXPECT_TRUE(control.TransferKeys() && control.TransferMouse());
+    }
+
+    // The window closes, its session ends and the dialog comes back.
+    ASSERT_TRUE(Activate(*session.window));
+    form.ApplicationEvents1Message(25); // "Dis&connect"
+    EXPECT_TRUE(WaitUntil([&] { return session.window.isNull(); }));
+    EXPECT_TRUE(form.isVisible());
+}
+
 // F8 opens the menu, so the menu sends it; the window says how to open it when it first shows.
 TEST(MenuDispatchTest, SendF8ReachesTheServerAndTheWindowTellsHowToOpenTheMenu) {
     ConnectedSession session(64, 48, "send f8");
@@ -212,15 +292,8 @@ TEST(MenuDispatchTest, SendF8ReachesTheServerAndTheWindowTellsHowToOpenTheMenu) 
     EXPECT_TRUE(WaitUntil([] { return QToolTip::text() == QLatin1String(TViewer_F::MenuHint); }));
     ASSERT_TRUE(Activate(*session.window));
     session.form.ApplicationEvents1Message(19); // "Send F&8"
-    const auto keys = [&] {
-        std::vector<std::pair<std::uint32_t, bool>> sent;
-        for (const ClientMessage& key : session.server.MessagesOfType(4)) {
-            sent.emplace_back(ReadU32(key.bytes, 4), key.bytes[1] != 0);
-        }
-        return sent;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return keys().size() >= 2; }));
-    EXPECT_EQ(keys(),
+    ASSERT_TRUE(WaitUntil([&] { return KeysSent(session.server).size() >= 2; }));
+    EXPECT_EQ(KeysSent(session.server),
               (std::vector<std::pair<std::uint32_t, bool>>{{0xFFC5, true}, {0xFFC5, false}}));
 }
 

@@ -105,11 +105,11 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
         {dialog.rgEncoding(), dialog.GroupBox1(), {161, 121}, "Encoding"},
         {dialog.chkBitColor(), dialog.GroupBox1(), {}, "Use 8-Bit Color"},
         {dialog.GroupBox2(), &dialog, {219, 95}, "Display"},
-        {dialog.chkViewOnly(), dialog.GroupBox2(), {}, "View Only(Inputs Ignored)"},
+        {dialog.chkViewOnly(), dialog.GroupBox2(), {}, "View Only (Inputs Ignored)"},
         {dialog.chkFullScreen(), dialog.GroupBox2(), {}, "Full-Screen Mode"},
         {dialog.chkStretch(), dialog.GroupBox2(), {}, "Stretch"},
         {dialog.GroupBox3(), &dialog, {220, 95}, "Misc"},
-        {dialog.chkShared(), dialog.GroupBox3(), {}, "Shared(Don't Disconnect others)"},
+        {dialog.chkShared(), dialog.GroupBox3(), {}, "Shared (Don't Disconnect others)"},
         {dialog.chkBell(), dialog.GroupBox3(), {}, "Deiconify On Bell"},
         {dialog.chkClipboard(), dialog.GroupBox3(), {}, "Disable Clipboard Transfer"},
         {dialog.chkReconnect(), dialog.GroupBox3(), {}, "Reconnect Automatically"},
@@ -125,8 +125,9 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
         } else if (auto* button = dynamic_cast<QAbstractButton*>(c.widget)) {
             EXPECT_EQ(button->text(), c.caption);
         }
+        // Only "Shared" starts checked: a connection leaves the other viewers connected.
         if (auto* check = dynamic_cast<QCheckBox*>(c.widget)) {
-            EXPECT_FALSE(check->isChecked()) << c.caption;
+            EXPECT_EQ(check->isChecked(), check == dialog.chkShared()) << c.caption;
         }
     }
     // "Format and Encoding" on the left, "Display" above "Misc" on the right, the boxes of
@@ -249,7 +250,8 @@ TEST(OptionsDialogTest, BeforeAConnectionSharedAndFullScreenAreBothEnabled) {
         },
         [&] { dialogs.form.BitBtn3Click(); });
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(dialogs.options.chkShared()->isChecked()); // kept for the next "&Connect"
+    // Both clicks are kept for the next "&Connect": "Shared" was checked to begin with.
+    EXPECT_FALSE(dialogs.options.chkShared()->isChecked());
     EXPECT_TRUE(dialogs.options.chkFullScreen()->isChecked());
 }
 

@@ -246,15 +246,16 @@ TEST(ViewerWidgetTest, ClipboardBothWays) {
     ASSERT_TRUE(session.Shown());
     QClipboard* clipboard = QGuiApplication::clipboard();
 
-    session.server.SendCutText("from the server \xE9");
-    EXPECT_TRUE(
-        WaitUntil([&] { return clipboard->text() == QStringLiteral("from the server \u00E9"); }));
+    // Lines end with LF alone both ways, as on the local clipboard.
+    session.server.SendCutText("from the server \xE9\nr2\n");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return clipboard->text() == QStringLiteral("from the server \u00E9\nr2\n"); }));
 
-    clipboard->setText(QStringLiteral("to the server \u00FC"));
-    const std::string sent = "to the server \xFC";
+    clipboard->setText(QStringLiteral("to the server \u00FC\nl2\n"));
+    const std::string sent("to the server \xFC\nl2\n\0", 20);
     EXPECT_TRUE(WaitUntil([&] {
         for (const ClientMessage& message : session.server.MessagesOfType(6)) {
-            if (std::string(message.bytes.begin() + 8, message.bytes.end()).find(sent) == 0) {
+            if (std::string(message.bytes.begin() + 8, message.bytes.end()) == sent) {
                 return true;
             }
         }
