@@ -69,7 +69,7 @@ std::string ConnectionOptionsHelp() {
            "                       %XX escapes in USER and PASSWORD; PORT is 1080 if left out;\n"
            "                       without PASSWORD, socks5 takes $CORVEX_PROXY_PASSWORD if set,\n"
            "                       which, unlike the URL, other users cannot see\n"
-           "  --via [USER@]GATEWAY through an ssh tunnel (ssh -N -D) to GATEWAY; the ssh run is\n"
+           "  --via [USER@]GATEWAY through an ssh tunnel (ssh -W) to GATEWAY; the ssh run is\n"
            "                       $CORVEX_SSH if set\n";
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace corvex::e2e {
 namespace {
@@ -111,7 +112,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--passwd FILE", "--encoding NAME", "--8bit", "--view-only", "--fullscreen", "--stretch",
           "--shared", "--no-shared", "--proxy URL", "--via [USER@]GATEWAY", "--help", "--version",
-          "hextile|corre|rre|copyrect|raw|zrle"})
+          "hextile|corre|rre|copyrect|raw|zrle", "CORVEX_PROXY_PASSWORD"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -123,6 +124,18 @@ TEST(CommandLine, ShortPasswdFileIsRefused) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output, "corvex-probe: cannot read the password file " + dir.Path("short") +
                               " (shorter than 8 bytes)\n");
+}
+
+// A FIFO that no one writes to is refused before any window, instead of waiting forever.
+TEST(CommandLine, FifoAsPasswdFileIsRefusedAtOnce) {
+    if (!std::filesystem::exists(std::string(CORVEX_BIN_DIR) + "/corvex-viewer"))
+        GTEST_SKIP() << "corvex-viewer is not built";
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    const ProgramRun run = RunProgram("corvex-viewer", {"--passwd", dir.Path("fifo"), "h"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "corvex-viewer: cannot read the password file " + dir.Path("fifo") +
+                              " (not a regular file)\n");
 }
 
 } // namespace
