@@ -73,7 +73,8 @@ std::optional<int> ListeningPortIn(const std::vector<std::string>& args) {
 // A local process that takes a loopback port before ssh can, and keeps what comes to it.
 class Squatter {
 public:
-    explicit Squatter(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit Squatter(int port)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
