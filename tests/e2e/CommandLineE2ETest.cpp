@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--proxy", "socks5://ann:Hv3-secret@proxy:http", "h"},
                     "corvex-viewer: bad --proxy URL: the port must be a number from 1 to 65535 "
                     "(usage: corvex-viewer --help)\n"},
+        MistakeCase{"viewer_directory_as_passwd_file",
+                    "corvex-viewer",
+                    {"--passwd", "/", "h"},
+                    "corvex-viewer: cannot read the password file / (not a regular file)\n"},
         MistakeCase{"viewer_missing_passwd_file",
                     "corvex-viewer",
                     {"--passwd", "/nonexistent/passwd", "h"},
