@@ -145,8 +145,9 @@ TEST(SshTunnel, NoLocalProcessCanStandInForItsEnd) {
         probe.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(2 * Patience));
     EXPECT_EQ(exitCode, 0) << ReadFile(dir.Path("probe.log"));
     EXPECT_FALSE(port) << "ssh was given a local port to listen on: " << *port;
-    if (squatter)
+    if (squatter) {
         EXPECT_EQ(squatter->Received(), "");
+    }
 }
 
 // Whether the process has ended; a zombie that no one reaps has ended too.
