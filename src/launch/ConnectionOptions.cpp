@@ -40,6 +40,7 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
             if (!proxy.value)
                 return fail(proxy.error);
             options.proxy = std::move(proxy.value);
+            TakeProxyPasswordFromEnvironment(*options.proxy);
         } else {
             auto via = ParseSshGateway(*value);
             if (!via.value)
@@ -65,8 +66,10 @@ std::string ConnectionOptionsHelp() {
            "  --no-shared          ask the server to disconnect other viewers\n"
            "  --proxy URL          through a SOCKS proxy: socks5://[USER[:PASSWORD]@]HOST[:PORT],\n"
            "                       socks4a://[USER@]HOST[:PORT] or socks4://[USER@]HOST[:PORT];\n"
-           "                       %XX escapes in USER and PASSWORD; PORT is 1080 if left out\n"
-           "  --via [USER@]GATEWAY through an ssh tunnel (ssh -N -D) to GATEWAY; the ssh run is\n"
+           "                       %XX escapes in USER and PASSWORD; PORT is 1080 if left out;\n"
+           "                       without PASSWORD, socks5 takes $CORVEX_PROXY_PASSWORD if set,\n"
+           "                       which, unlike the URL, other users cannot see\n"
+           "  --via [USER@]GATEWAY through an ssh tunnel (ssh -W) to GATEWAY; the ssh run is\n"
            "                       $CORVEX_SSH if set\n";
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 namespace corvex::launch {
@@ -117,6 +118,12 @@ ParseResult<ProxySettings> ParseProxyUrl(std::string_view url) {
         proxy.port = *port;
     }
     return {proxy, {}};
+}
+
+void TakeProxyPasswordFromEnvironment(ProxySettings& proxy) {
+    const char* password = std::getenv(ProxyPasswordVariable);
+    if (password != nullptr && proxy.level == "5" && !proxy.user.empty() && proxy.password.empty())
+        proxy.password = password;
 }
 
 void ApplyProxy(net::TCustomSocksUSocket& socket, const ProxySettings& proxy) {

@@ -30,6 +30,14 @@ inline constexpr int DefaultSocksPort = 1080;
 // brackets and PORT is 1080 when left out. No error tells the text it was given.
 ParseResult<ProxySettings> ParseProxyUrl(std::string_view url);
 
+// The environment variable that gives a SOCKS 5 proxy's password, so that it need not be in
+// the command line, where every user of the machine can read it.
+inline constexpr char ProxyPasswordVariable[] = "CORVEX_PROXY_PASSWORD";
+
+// Takes the password from $CORVEX_PROXY_PASSWORD when the proxy is SOCKS 5, names a user and
+// its URL gave no password.
+void TakeProxyPasswordFromEnvironment(ProxySettings& proxy);
+
 // Makes the socket's next connection go through the proxy. SOCKS 5 logs on with user name
 // and password when a user is given.
 void ApplyProxy(net::TCustomSocksUSocket& socket, const ProxySettings& proxy);

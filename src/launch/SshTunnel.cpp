@@ -1,83 +1,41 @@
 #include "launch/SshTunnel.h"
 
+#include "launch/TiedChild.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <netinet/in.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace corvex::launch {
 namespace {
 
 constexpr std::chrono::seconds StopLimit{5};
-
-sockaddr_in LoopbackAddress(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-}
-
-// A loopback port nobody listened on a moment ago; 0 when none could be had.
-int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address = LoopbackAddress(0);
-    socklen_t length = sizeof address;
-    const bool bound =
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
-bool AcceptsConnections(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const sockaddr_in address = LoopbackAddress(port);
-    const bool accepted =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return accepted;
-}
 
 std::string SshProgram() {
     const char* chosen = std::getenv("CORVEX_SSH");
     return chosen != nullptr && *chosen != '\0' ? chosen : "ssh";
 }
 
-// Runs argv[0] with the signals the program may have blocked or ignored set back.
-pid_t Spawn(const std::vector<std::string>& argv, int& error) {
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP})
-        sigaddset(&defaults, signal);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    error = ::posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    return error == 0 ? pid : -1;
+// HOST:PORT as ssh -W takes it; an IPv6 address goes in brackets.
+std::string ForwardTarget(const std::string& host, int port) {
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+// Whether bytes wait on the stream; an end of stream is not bytes.
+bool BytesWaiting(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 1)
+        return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
 }
 
 std::string ExitText(int status) {
@@ -111,23 +69,23 @@ ParseResult<SshGateway> ParseSshGateway(std::string_view text) {
     return {gateway, {}};
 }
 
-SshTunnel::SshTunnel(const SshGateway& gateway)
+SshTunnel::SshTunnel(const SshGateway& gateway, const std::string& host, int port)
     : gatewayName_(gateway.user.empty() ? gateway.host : gateway.user + "@" + gateway.host),
       deadline_(std::chrono::steady_clock::now() + StartLimit) {
-    port_ = FreeLoopbackPort();
-    if (port_ == 0) {
-        Fail("no free loopback port for the ssh tunnel");
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        Fail(std::string("no socket pair for the ssh tunnel: ") + std::strerror(errno));
         return;
     }
+    stream_ = net::UniqueFd(ends[0]);
+    const net::UniqueFd sshEnd(ends[1]);
     const std::string program = SshProgram();
-    std::vector<std::string> argv = {program, "-N",
-                                     "-D",    "127.0.0.1:" + std::to_string(port_),
-                                     "-o",    "ExitOnForwardFailure=yes"};
+    std::vector<std::string> argv = {program, "-W", ForwardTarget(host, port)};
     if (!gateway.user.empty())
         argv.insert(argv.end(), {"-l", gateway.user});
     argv.push_back(gateway.host);
     int error = 0;
-    pid_ = Spawn(argv, error);
+    pid_ = StartTiedChild(argv, sshEnd.get(), error);
     if (pid_ < 0)
         Fail("cannot start " + program + ": " + std::strerror(error));
 }
@@ -145,7 +103,7 @@ SshTunnel::State SshTunnel::Poll() {
         return Fail("ssh to " + gatewayName_ + " ended (" + ExitText(status) +
                     ") before the tunnel was open");
     }
-    if (AcceptsConnections(port_))
+    if (BytesWaiting(stream_.get()))
         return state_ = State::Ready;
     if (std::chrono::steady_clock::now() >= deadline_)
         return Fail("ssh to " + gatewayName_ + " did not open the tunnel within " +
@@ -160,6 +118,7 @@ SshTunnel::State SshTunnel::Fail(std::string why) {
 }
 
 void SshTunnel::Stop() {
+    stream_.reset();
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGTERM);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "launch/ParseResult.h"
-#include "launch/ProxySettings.h"
+#include "net/base/UniqueFd.h"
 
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 namespace corvex::launch {
 
@@ -22,27 +23,29 @@ struct SshGateway {
 // ssh option.
 ParseResult<SshGateway> ParseSshGateway(std::string_view text);
 
-// A SOCKS 5 proxy on a loopback port, made by "ssh -N -D" to the gateway; ssh is stopped
-// when the tunnel goes. The program run is $CORVEX_SSH when set (a path or a name looked up
-// in PATH), else "ssh".
+// A connection to a server through the gateway, made by "ssh -W HOST:PORT", which carries it
+// over its own standard input and output: one end of a socket pair whose other end is the
+// program's. No port is opened, so no other process can reach the tunnel or stand in for its
+// end. ssh is stopped when the tunnel goes, and gets SIGTERM when the program ends, however
+// it ends. The program run is $CORVEX_SSH when set (a path or a name looked up in PATH),
+// else "ssh".
 class SshTunnel {
 public:
     enum class State { Starting, Ready, Failed };
 
     static constexpr std::chrono::seconds StartLimit{15};
 
-    explicit SshTunnel(const SshGateway& gateway);
+    SshTunnel(const SshGateway& gateway, const std::string& host, int port);
     ~SshTunnel();
     SshTunnel(const SshTunnel&) = delete;
     SshTunnel& operator=(const SshTunnel&) = delete;
 
-    // Looks whether the port accepts connections yet, or ssh has ended, or StartLimit has
-    // passed (ssh is then stopped). Call it until it is no longer Starting.
+    // Looks whether the server has spoken through the tunnel yet (a VNC server speaks first),
+    // or ssh has ended, or StartLimit has passed (ssh is then stopped). Call it until it is
+    // no longer Starting.
     State Poll();
-    // The loopback port of the SOCKS 5 proxy, once Ready.
-    int Port() const { return port_; }
-    // The proxy to connect through, once Ready.
-    ProxySettings Proxy() const { return {"5", "127.0.0.1", port_, {}, {}}; }
+    // The connection to the server, once Ready, for a socket to adopt; empty the second time.
+    net::UniqueFd TakeStream() { return std::move(stream_); }
     // One line that tells why the tunnel Failed.
     const std::string& Failure() const { return failure_; }
 
@@ -51,7 +54,7 @@ private:
     void Stop();
 
     std::string gatewayName_;
-    int port_ = 0;
+    net::UniqueFd stream_;
     pid_t pid_ = -1;
     State state_ = State::Starting;
     std::string failure_;

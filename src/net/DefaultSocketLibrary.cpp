@@ -1,5 +1,5 @@
 // The platform the socket family is built with: the POSIX provider is the binding's default
-// library and the target of the multicast code's direct calls.
+// library and the target of the direct calls.
 
 #include "net/binding/SocketBinding.h"
 #include "net/platform/PosixProvider.h"
@@ -19,6 +19,10 @@ int setsockopt(TSocket s, int level, int optname, const char* optval, int optlen
 
 std::uint32_t inet_addr(const char* cp) {
     return posix::inet_addr(cp);
+}
+
+TSocket AdoptStream(UniqueFd stream) {
+    return posix::AdoptStream(std::move(stream));
 }
 
 } // namespace direct

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::cout << ProgramName << " " << launch::Version << "\n";
         return 0;
     }
-    std::string password;
+    launch::SecretText password;
     if (!arguments.connection.passwdFile.empty()) {
         auto read = launch::ReadVncPasswordFile(arguments.connection.passwdFile);
         if (!read.value) {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     TOption_F options;
     TForm1 form(options);
     form.show();
-    const CommandLineConnect start(form, options, arguments, password);
-    password.assign(password.size(), '\0');
+    const CommandLineConnect start(form, options, arguments, password.Text());
+    password = launch::SecretText();
     return QApplication::exec();
 }

@@ -73,6 +73,12 @@ void TCorvexVNCViewer::Connect() {
     socket_->DnsLookup(server_);
 }
 
+void TCorvexVNCViewer::ConnectOver(net::UniqueFd stream) {
+    socket_->Adopt(std::move(stream));
+    if (SocketConnected())
+        SocketSessionConnected(0);
+}
+
 void TCorvexVNCViewer::Disconnect() {
     CloseSocket();
 }

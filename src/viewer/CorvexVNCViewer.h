@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/base/UniqueFd.h"
 #include "viewer/ClientMessageWriter.h"
 #include "viewer/ConnectFailure.h"
 #include "viewer/MessageReader.h"
@@ -130,6 +131,9 @@ public:
 
     // Operations.
     void Connect();
+    // Starts the session on a connection to the server made elsewhere (the end of an ssh
+    // tunnel), instead of Connect.
+    void ConnectOver(net::UniqueFd stream);
     void Disconnect();
     // One FramebufferUpdateRequest for the whole frame (incremental after the first). Both
     // requests return whether the session is still open.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace corvex::e2e {
 namespace {
@@ -68,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--proxy", "socks5://ann:Hv3-secret@proxy:http", "h"},
                     "corvex-viewer: bad --proxy URL: the port must be a number from 1 to 65535 "
                     "(usage: corvex-viewer --help)\n"},
+        MistakeCase{"viewer_directory_as_passwd_file",
+                    "corvex-viewer",
+                    {"--passwd", "/", "h"},
+                    "corvex-viewer: cannot read the password file / (not a regular file)\n"},
         MistakeCase{"viewer_missing_passwd_file",
                     "corvex-viewer",
                     {"--passwd", "/nonexistent/passwd", "h"},
@@ -111,7 +116,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--passwd FILE", "--encoding NAME", "--8bit", "--view-only", "--fullscreen", "--stretch",
           "--shared", "--no-shared", "--proxy URL", "--via [USER@]GATEWAY", "--help", "--version",
-          "hextile|corre|rre|copyrect|raw|zrle"})
+          "hextile|corre|rre|copyrect|raw|zrle", "CORVEX_PROXY_PASSWORD"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -123,6 +128,18 @@ TEST(CommandLine, ShortPasswdFileIsRefused) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output, "corvex-probe: cannot read the password file " + dir.Path("short") +
                               " (shorter than 8 bytes)\n");
+}
+
+// A FIFO that no one writes to is refused before any window, instead of waiting forever.
+TEST(CommandLine, FifoAsPasswdFileIsRefusedAtOnce) {
+    if (!std::filesystem::exists(std::string(CORVEX_BIN_DIR) + "/corvex-viewer"))
+        GTEST_SKIP() << "corvex-viewer is not built";
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    const ProgramRun run = RunProgram("corvex-viewer", {"--passwd", dir.Path("fifo"), "h"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "corvex-viewer: cannot read the password file " + dir.Path("fifo") +
+                              " (not a regular file)\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "launch/ViewerArguments.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -263,6 +264,48 @@ TEST(ProxyUrlMistakes, NeverTellThePassword) {
         EXPECT_EQ(parsed.error.find(password), std::string::npos) << parsed.error;
     }
 }
+
+// The proxy password from the environment, for the time of a test.
+class ProxyPasswordInEnvironment {
+public:
+    explicit ProxyPasswordInEnvironment(const char* password) {
+        ::setenv(ProxyPasswordVariable, password, 1);
+    }
+    ~ProxyPasswordInEnvironment() { ::unsetenv(ProxyPasswordVariable); }
+    ProxyPasswordInEnvironment(const ProxyPasswordInEnvironment&) = delete;
+    ProxyPasswordInEnvironment& operator=(const ProxyPasswordInEnvironment&) = delete;
+};
+
+struct EnvironmentPasswordCase {
+    const char* name;
+    std::string url;
+    std::string expected;
+};
+
+void PrintTo(const EnvironmentPasswordCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProxyPasswordFromEnvironment : public ::testing::TestWithParam<EnvironmentPasswordCase> {};
+
+// The password stays out of the command line, where every user can read it.
+TEST_P(ProxyPasswordFromEnvironment, FillsOnlyWhatTheUrlLeftOpen) {
+    const EnvironmentPasswordCase& c = GetParam();
+    const ProxyPasswordInEnvironment environment("from env");
+    const auto parsed = Parse({"--proxy", c.url});
+    ASSERT_TRUE(parsed.value) << parsed.error;
+    ASSERT_TRUE(parsed.value->connection.proxy);
+    EXPECT_EQ(parsed.value->connection.proxy->password, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, ProxyPasswordFromEnvironment,
+    ::testing::Values(EnvironmentPasswordCase{"socks5_user", "socks5://ann@p", "from env"},
+                      EnvironmentPasswordCase{"socks5_user_and_password", "socks5://ann:pw@p",
+                                              "pw"},
+                      EnvironmentPasswordCase{"socks5_without_user", "socks5://p", ""},
+                      EnvironmentPasswordCase{"socks4a_user", "socks4a://ann@p", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvex::launch

@@ -124,9 +124,11 @@ std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string
 
 std::optional<std::string> ReadPassword(const ProbeOptions& options, std::string& error) {
     if (!options.connection.passwdFile.empty()) {
-        auto read = launch::ReadVncPasswordFile(options.connection.passwdFile);
+        const auto read = launch::ReadVncPasswordFile(options.connection.passwdFile);
         error = read.error;
-        return read.value;
+        if (!read.value)
+            return std::nullopt;
+        return read.value->Text();
     }
     if (!options.passwordFile.empty()) {
         std::ifstream file(options.passwordFile, std::ios::binary);

@@ -31,7 +31,7 @@ void PrintSessionMemory(const ResidentMemory& startUp) {
 } // namespace
 
 int RunProbe(const ProbeOptions& options, const std::string& password,
-             const std::optional<launch::ProxySettings>& proxy) {
+             const std::optional<launch::ProxySettings>& proxy, net::UniqueFd tunnel) {
     const ResidentMemory startUp = ReadResidentMemory();
     if (options.stats)
         PrintMemory("at start", startUp);
@@ -75,7 +75,10 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetRequestFreames(true);
 
     try {
-        viewer.Connect();
+        if (tunnel)
+            viewer.ConnectOver(std::move(tunnel));
+        else
+            viewer.Connect();
     } catch (const net::ESocketException& e) {
         fail(e.what());
     }

@@ -34,14 +34,15 @@ int main(int argc, char** argv) {
 
     // The tunnel, when there is one, lives until the probe ends.
     std::optional<launch::SshTunnel> tunnel;
-    std::optional<launch::ProxySettings> proxy = options->connection.proxy;
-    if (options->connection.via) {
-        tunnel.emplace(*options->connection.via);
+    net::UniqueFd stream;
+    const launch::ConnectionOptions& connection = options->connection;
+    if (connection.via) {
+        tunnel.emplace(*connection.via, connection.server->host, connection.server->port);
         while (tunnel->Poll() == launch::SshTunnel::State::Starting)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (tunnel->Poll() == launch::SshTunnel::State::Failed)
             return Fail(tunnel->Failure(), 1);
-        proxy = tunnel->Proxy();
+        stream = tunnel->TakeStream();
     }
-    return probe::RunProbe(*options, *password, proxy);
+    return probe::RunProbe(*options, *password, connection.proxy, std::move(stream));
 }

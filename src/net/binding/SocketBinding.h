@@ -4,6 +4,7 @@
 // through LoadSocketProc on first use. Constants and records are our own definitions of the
 // values the socket component uses.
 
+#include "net/base/UniqueFd.h"
 #include "net/loop/EventLoop.h"
 
 #include <cstdint>
@@ -191,11 +192,14 @@ namespace ws {
 #undef CORVEX_SOCKET_ENTRY
 } // namespace ws
 
-// The multicast code's direct calls into the default library: same meaning, but they do not
-// load it.
+// The direct calls into the default library, which do not load it: the multicast code's two,
+// with the meaning of their entry points, and the adoption of a connected stream socket made
+// outside the library (a socketpair end, say), which the library then owns; INVALID_SOCKET
+// when the library is not started.
 namespace direct {
 int setsockopt(TSocket s, int level, int optname, const char* optval, int optlen);
 std::uint32_t inet_addr(const char* cp);
+TSocket AdoptStream(UniqueFd stream);
 } // namespace direct
 
 } // namespace corvex::net

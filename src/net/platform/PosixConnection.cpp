@@ -144,6 +144,16 @@ TSocket accept(TSocket s, SockAddr* addr, int* addrlen) {
     return accepted->handle;
 }
 
+TSocket AdoptStream(UniqueFd stream) {
+    if (!CheckStarted()) {
+        return INVALID_SOCKET;
+    }
+    const auto adopted = AddSocket(std::move(stream), SOCK_STREAM_);
+    adopted->connected = true;
+    adopted->writeArmed = true; // the first selection reports it writable
+    return adopted->handle;
+}
+
 int connect(TSocket s, const SockAddr* name, int namelen) {
     const auto socket = UseSocket(s);
     if (!socket) {

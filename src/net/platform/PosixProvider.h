@@ -17,6 +17,9 @@ bool CheckStarted();
 #include "net/binding/SocketEntryPointList.h"
 #undef CORVEX_SOCKET_ENTRY
 
+// A connected stream socket made outside the provider, now its own.
+TSocket AdoptStream(UniqueFd stream);
+
 // Closes every socket and forgets every outstanding lookup (the last WSACleanup).
 void CloseAllSockets();
 void ForgetAllLookups();

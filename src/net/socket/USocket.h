@@ -222,6 +222,10 @@ public:
     virtual void Listen();
     virtual TSocket Accept();
     virtual void Dup(TSocket newHandle);
+    // Takes a connected stream socket made outside the library (one end of a socketpair
+    // whose other end another process serves, say) as this socket's connection, as Dup
+    // does.
+    void Adopt(UniqueFd stream);
     virtual int ReceiveFrom(void* buffer, int size, SockAddrIn& from, int& fromLen);
     virtual int SendTo(const SockAddrIn& dest, int destLen, const void* data, int len);
 

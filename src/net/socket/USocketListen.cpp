@@ -1,4 +1,4 @@
-// The server side: Listen and its steps, Accept and Dup.
+// The server side: Listen and its steps, Accept, Dup and Adopt.
 
 #include "net/socket/USocket.h"
 
@@ -94,6 +94,12 @@ void TCustomUSocket::Dup(TSocket newHandle) {
     socketHandle_ = newHandle;
     if (StaysAlive([this] { ApplyLinger(); }) && SelectEvents(AdoptedEvents, "WSAAsyncSelect"))
         std::ignore = SetState(wsConnected);
+}
+
+void TCustomUSocket::Adopt(UniqueFd stream) {
+    // The direct call needs the library loaded and started, as any entry point would.
+    LoadSocketProc({});
+    Dup(direct::AdoptStream(std::move(stream)));
 }
 
 } // namespace corvex::net

@@ -78,7 +78,8 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
     }
     form.AddStatus(QStringLiteral("Opening an ssh tunnel to ") +
                    QString::fromStdString(connection.via->host));
-    tunnel_ = std::make_unique<launch::SshTunnel>(*connection.via);
+    tunnel_ = std::make_unique<launch::SshTunnel>(*connection.via, connection.server->host,
+                                                  connection.server->port);
     connect(&tunnelTimer_, &QTimer::timeout, this, [this] { PollTunnel(); });
     tunnelTimer_.start(TunnelPollMilliseconds);
     PollTunnel();
@@ -100,7 +101,7 @@ void CommandLineConnect::PollTunnel() {
         ShowMessage({&form_, QCoreApplication::applicationName(), text, MessageIcon::None});
         return;
     }
-    form_.SetProxy(tunnel_->Proxy());
+    form_.SetTunnel(tunnel_->TakeStream());
     form_.BitBtn1Click();
     TViewer_F* window = form_.ViewerWindow();
     if (window == nullptr) {
@@ -108,8 +109,6 @@ void CommandLineConnect::PollTunnel() {
         return;
     }
     new TunnelHolder(std::move(tunnel_), window);
-    // Later connections have no tunnel to go through.
-    connect(window, &QObject::destroyed, &form_, [form = &form_] { form->SetProxy(std::nullopt); });
 }
 
 } // namespace corvex::shell

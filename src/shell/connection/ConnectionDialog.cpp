@@ -174,16 +174,16 @@ void TForm1::BitBtn1Click() {
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
     ApplySocksFrom(options_, control.Socket());
-    // An ssh tunnel of the command line takes the place of the dialog's proxy.
-    if (proxy_) {
-        launch::ApplyProxy(control.Socket(), *proxy_);
-    }
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
     window->Recovery().SetAutomatic(options_.chkReconnect()->isChecked());
     attemptChoice_ = recentServers_->Choice();
     StartAttempt(*window,
                  edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));
-    control.Connect();
+    if (tunnel_) {
+        control.ConnectOver(std::move(tunnel_));
+    } else {
+        control.Connect();
+    }
 }
 
 // While an attempt runs, "C&ancel" stops it; otherwise it closes the dialog.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launch/ProxySettings.h"
+#include "net/base/UniqueFd.h"
 #include "shell/connection/RecentServers.h"
 #include "shell/viewer/SessionListener.h"
 
@@ -92,9 +92,9 @@ public:
     void ViewOnly1Click();
     void Disconnect1Click();
 
-    // The ssh tunnel's proxy every "&Connect" goes through in place of the options dialog's
-    // SOCKS box; none by default.
-    void SetProxy(std::optional<launch::ProxySettings> proxy) { proxy_ = std::move(proxy); }
+    // The connection of an ssh tunnel that the next "&Connect" runs its session over, in
+    // place of connecting; none by default.
+    void SetTunnel(net::UniqueFd stream) { tunnel_ = std::move(stream); }
 
     void LoadOptions(const viewer::TCorvexVNCViewer& control);
     void ApplyOptions(viewer::TCorvexVNCViewer& control);
@@ -142,7 +142,7 @@ private:
     RecentServerCompletion* recentServers_;
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     QTimer connectTimer_;
-    std::optional<launch::ProxySettings> proxy_;
+    net::UniqueFd tunnel_;
 };
 
 } // namespace corvex::shell

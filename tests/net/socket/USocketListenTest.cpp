@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvex::net {
 namespace {
@@ -211,6 +213,32 @@ TEST(DupTest, AdoptingOverAConnectedSocketClosesTheOldOneWithoutSessionClosed) {
     EXPECT_EQ(pair.socket.SocketHandle(), accepted);
     EXPECT_EQ(pair.socket.PeerPort(), client.BoundPort());
     EXPECT_TRUE(pair.peer.Read(1).empty()) << "the old connection is gone";
+}
+
+// One end of a socketpair, as a process that serves the other end on its standard input and
+// output gives it: both ways carry bytes, and the far end's close ends the session.
+TEST(AdoptTest, AStreamMadeElsewhereCarriesTheSession) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const UniqueFd farEnd(ends[1]);
+    TUSocket socket;
+    std::string got;
+    std::vector<std::uint16_t> closes;
+    socket.OnSessionClosed = [&](TCustomUSocket&, std::uint16_t error) { closes.push_back(error); };
+    socket.OnDataAvailable = [&](TCustomUSocket& s, std::uint16_t) { got += s.ReceiveStr(); };
+    socket.Adopt(UniqueFd(ends[0]));
+    ASSERT_EQ(socket.State(), wsConnected);
+
+    ASSERT_EQ(::write(farEnd.get(), "RFB 003.003\n", 12), 12);
+    ASSERT_TRUE(RunUntil([&] { return got == "RFB 003.003\n"; }));
+    EXPECT_EQ(socket.SendStr("reply"), 5);
+    char reply[8] = {};
+    EXPECT_EQ(::read(farEnd.get(), reply, sizeof reply), 5);
+    EXPECT_EQ(std::string(reply), "reply");
+
+    ::shutdown(farEnd.get(), SHUT_RDWR);
+    ASSERT_TRUE(RunUntil([&] { return socket.State() == wsClosed; }));
+    EXPECT_EQ(closes, std::vector<std::uint16_t>{0});
 }
 
 TEST(DatagramTest, ListenConnectSendToAndReceiveFrom) {

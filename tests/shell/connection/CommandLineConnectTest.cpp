@@ -162,5 +162,28 @@ TEST(CommandLineConnectTest, AFailedTunnelIsToldAndNothingConnects) {
     EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
 }
 
+// ssh -W HOST:PORT as far as the viewer can tell: standard input and output joined to the
+// server's port, here on this machine.
+constexpr char ForwardingSsh[] = "#!/bin/bash\n"
+                                 "[ \"$1\" = -W ] || exit 255\n"
+                                 "exec 3<>\"/dev/tcp/${2%:*}/${2##*:}\" || exit 255\n"
+                                 "cat <&3 &\n"
+                                 "exec cat >&3\n";
+
+TEST(CommandLineConnectTest, TheSessionRunsOverTheTunnel) {
+    ScriptedRfbServer server(64, 48, "desk");
+    const SshProgram ssh(QString::fromLatin1(ForwardingSsh));
+    Dialogs dialogs;
+    dialogs.form.show();
+    launch::ViewerArguments arguments = ToServer(server.Port());
+    arguments.connection.via = launch::SshGateway{"ann", "gateway.invalid"};
+    const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+    ASSERT_TRUE(WaitUntil([&] {
+        TViewer_F* window = dialogs.form.ViewerWindow();
+        return window && window->Viewer().SessionState() == viewer::vsRunning;
+    }));
+    EXPECT_EQ(dialogs.form.ViewerWindow()->Viewer().HostName(), "desk");
+}
+
 } // namespace
 } // namespace corvex::shell::test
