@@ -10,7 +10,7 @@ namespace corvex::viewer {
 class FrameBitmap;
 
 // How the frame buffer is shown in the control: at its natural size shifted by the scroll
-// offsets, or stretched into the control by an integer ratio per axis. It draws through
+// offsets, or stretched to fill the control, each axis on its own. It draws through
 // the host and owns ScrollX/ScrollY, Stretch and AutoScroll.
 class ViewDisplay {
 public:
