@@ -80,5 +80,74 @@ TEST(FullScreenWindowTest, ChosenBeforeConnectingFillsTheScreenAndPansToTheFarCo
         << PlaceShownAt(*window, corner).y();
 }
 
+bool FullScreenTicked(TViewer_F& window) {
+    const ShownMenuEntry entry = UseMenuEntry([&] { QTest::keyClick(&window.View(), Qt::Key_F8); },
+                                              QStringLiteral("&Full Screen"), false);
+    EXPECT_TRUE(entry.found);
+    return entry.checkable && entry.checked;
+}
+
+// A desktop smaller than the screen, full screen from the start: it is shown in the middle of
+// the screen with the background around, the menu's entry is ticked, and leaving full screen
+// through it puts the window, border and all, on the screen.
+TEST(FullScreenWindowTest, StartedFullScreenCentresASmallDesktopAndLeavesOntoTheScreen) {
+    // Where a window gets before it is first placed (301, 257), this one would reach past
+    // the bottom of the 1024 x 768 screen.
+    constexpr int DesktopWidth = 800;
+    constexpr int DesktopHeight = 600;
+    ScriptedRfbServer server(DesktopWidth, DesktopHeight, "smaller than the screen");
+    Dialogs dialogs;
+    dialogs.form.show();
+    ChooseFullScreenBeforeConnecting(dialogs);
+    ConnectTo(dialogs.form, server.Port());
+    QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window && window->isVisible(); }));
+    viewer::TCorvexVNCViewer& control = window->Viewer();
+    ASSERT_TRUE(WaitUntil([&] { return control.FrameWidth() == DesktopWidth; }));
+    const QRect screen = window->screen()->geometry();
+    ASSERT_TRUE(WaitUntil([&] { return window->geometry() == screen; }));
+    ASSERT_TRUE(SendCodedPicture(server, control, DesktopWidth, DesktopHeight));
+    QCursor::setPos(window->screen(), screen.center()); // away from the panning edges
+
+    const QPoint margin((screen.width() - DesktopWidth) / 2, (screen.height() - DesktopHeight) / 2);
+    const QPoint inside(100, 50);
+    EXPECT_TRUE(WaitUntil([&] { return PlaceShownAt(*window, margin + inside) == inside; }))
+        << "the screen at " << (margin + inside).x() << ", " << (margin + inside).y()
+        << " shows the desktop's " << PlaceShownAt(*window, margin + inside).x() << ", "
+        << PlaceShownAt(*window, margin + inside).y();
+    const QPoint farCorner(DesktopWidth - 1, DesktopHeight - 1);
+    EXPECT_TRUE(WaitUntil([&] { return PlaceShownAt(*window, margin + farCorner) == farCorner; }));
+    // The background: black, which the coded picture has only at its own top-left pixel.
+    EXPECT_EQ(PlaceShownAt(*window, margin + farCorner + QPoint(1, 1)), QPoint(0, 0));
+    EXPECT_EQ(PlaceShownAt(*window, margin - QPoint(1, -10)), QPoint(0, 0));
+
+    QWidget* viewport = window->View().viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(window, margin + inside));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const ClientMessage& pointer : server.MessagesOfType(5)) {
+            if ((pointer.bytes[1] & 1) != 0) {
+                return QPoint(ReadU16(pointer.bytes, 2), ReadU16(pointer.bytes, 4)) == inside;
+            }
+        }
+        return false;
+    })) << "the click reached another pixel than the one under it";
+
+    ASSERT_TRUE(Activate(*window));
+    EXPECT_TRUE(FullScreenTicked(*window)) << "\"&Full Screen\" is not ticked in full screen";
+    ASSERT_TRUE(Activate(*window));
+    EXPECT_TRUE(UseMenuEntry([&] { QTest::keyClick(&window->View(), Qt::Key_F8); },
+                             QStringLiteral("&Full Screen"), true)
+                    .found);
+    ASSERT_TRUE(WaitUntil([&] { return !window->FullScreen(); }));
+    ASSERT_TRUE(Settled(*window));
+    const QRect framed = window->geometry().marginsAdded(FrameMargins(*window));
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(framed))
+        << "the window's frame lies at " << framed.left() << ", " << framed.top() << " to "
+        << framed.right() << ", " << framed.bottom();
+    EXPECT_EQ(window->size(), QSize(DesktopWidth, DesktopHeight));
+    ASSERT_TRUE(Activate(*window));
+    EXPECT_FALSE(FullScreenTicked(*window));
+}
+
 } // namespace
 } // namespace corvex::shell::test

@@ -110,6 +110,7 @@ private:
 
     void CreateMenu();
     void FormCreate();
+    void TickFullScreenEntry();
     void StartAttempt(TViewer_F& window, const QString& target);
     void EndAttempt();
     void ConnectTimedOut();

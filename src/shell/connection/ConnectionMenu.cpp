@@ -73,7 +73,20 @@ void TForm1::ShowSystemMenu(QPoint globalPos) {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         entries[i]->setVisible(overViewer || PopupMenuItems[i].onDialog);
     }
+    TickFullScreenEntry();
     systemMenu_.exec(globalPos);
+}
+
+// "&Full Screen" is ticked while the active viewer window is full screen.
+void TForm1::TickFullScreenEntry() {
+    const QList<QAction*> items = popupMenu1_->actions();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i]->objectName() == QLatin1String("mFullScreen")) {
+            QAction* entry = systemMenu_.actions()[i];
+            entry->setCheckable(true);
+            entry->setChecked(!activeWindow_.isNull() && activeWindow_->FullScreen());
+        }
+    }
 }
 
 void TForm1::ApplicationEvents1Message(std::uint32_t command) {

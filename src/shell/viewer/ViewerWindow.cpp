@@ -77,11 +77,9 @@ void TViewer_F::closeEvent(QCloseEvent* event) {
 
 void TViewer_F::showEvent(QShowEvent* event) {
     const bool first = !shownBefore_;
-    if (first) {
-        shownBefore_ = true;
-        if (!fullScreen_) {
-            PlaceOnScreen();
-        }
+    shownBefore_ = true;
+    if (!placed_ && !fullScreen_) {
+        PlaceOnScreen();
     }
     QWidget::showEvent(event);
     if (first) {
@@ -97,6 +95,7 @@ void TViewer_F::showEvent(QShowEvent* event) {
 void TViewer_F::PlaceOnScreen() {
     const TViewer_F* previous = LastPlaced();
     LastPlaced() = this;
+    placed_ = true;
     if (previous == nullptr || !previous->isVisible() || previous->FullScreen()) {
         CentreOnScreen(*this);
         return;
@@ -144,6 +143,10 @@ void TViewer_F::SetFullScreen(bool on) {
         setMaximumSize(savedMaximum_);
         SetBorderless(false);
         setGeometry(savedBounds_);
+        // A window shown full screen from the start has never had a place of its own.
+        if (shownBefore_ && !placed_) {
+            PlaceOnScreen();
+        }
         Viewer().SetAutoScroll(true);
         timer1_.stop();
     }

@@ -59,7 +59,7 @@ private:
     void WireEvents();
     void UnwireEvents();
     void SetBorderless(bool on);
-    // Before the first showing: beside the previous viewer window, or centred.
+    // Before the first showing with a border: beside the previous viewer window, or centred.
     void PlaceOnScreen();
 
     ViewerWidget* view_;
@@ -67,6 +67,7 @@ private:
     QTimer timer1_;
     bool fullScreen_ = false;
     bool shownBefore_ = false;
+    bool placed_ = false; // on the screen with its border, by PlaceOnScreen
     QSize savedMaximum_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; // no limit
     QRect savedBounds_{0, 0, 0, 0};                        // of the client area
 };

@@ -192,6 +192,25 @@ TEST_F(DisplayTest, RepaintRectIsShiftedByTheOffsets) {
     EXPECT_EQ(host.invalidations, 0);
 }
 
+// A frame smaller than the control on an axis is drawn in the middle of that axis, and the
+// pointer maps back from there; the larger axis still follows its offset.
+TEST_F(DisplayTest, FrameSmallerThanTheControlIsCentred) {
+    host.clientWidth = 1280;
+    host.clientHeight = 700;
+    ShowScrolled(0, 30);
+    display.Paint();
+    display.RepaintRect(100, 40, 10, 20);
+    EXPECT_EQ(host.copies, (std::vector<Copy>{{&frame, 0, 0, 1024, 768, 128, -30},
+                                              {&frame, 100, 40, 10, 20, 228, 10}}));
+    int x = 0;
+    int y = 0;
+    display.ViewToFrame(228, 10, x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 40);
+    display.ViewToFrame(127, 0, x, y);
+    EXPECT_EQ(x, -1); // the background left of the frame
+}
+
 TEST_F(DisplayTest, FailedCopyReportsBitbltFail) {
     ShowScrolled(0, 0);
     host.copyFails = true;
