@@ -47,27 +47,44 @@ void ChooseFullScreenBeforeConnecting(Dialogs& dialogs) {
     EXPECT_TRUE(options.chkFullScreen()->isChecked());
 }
 
+// A session started with full-screen mode chosen.
+struct FullScreenFromTheStart {
+    FullScreenFromTheStart(int width, int height, const std::string& name)
+        : server(width, height, name), desktop(width, height) {
+        dialogs.form.show();
+        ChooseFullScreenBeforeConnecting(dialogs);
+        ConnectTo(dialogs.form, server.Port());
+        window = dialogs.form.ViewerWindow();
+    }
+
+    // Waits until the window covers the screen, then has the coded picture shown in it.
+    bool ShowsTheCodedPicture() {
+        const bool covers = WaitUntil([this] {
+            return window && window->isVisible() &&
+                   window->Viewer().FrameWidth() == desktop.width() &&
+                   window->geometry() == window->screen()->geometry();
+        });
+        return covers &&
+               SendCodedPicture(server, window->Viewer(), desktop.width(), desktop.height());
+    }
+
+    ScriptedRfbServer server;
+    Dialogs dialogs;
+    QSize desktop;
+    QPointer<TViewer_F> window;
+};
+
 TEST(FullScreenWindowTest, ChosenBeforeConnectingFillsTheScreenAndPansToTheFarCorner) {
     constexpr int DesktopWidth = 1600;
     constexpr int DesktopHeight = 1200;
-    ScriptedRfbServer server(DesktopWidth, DesktopHeight, "larger than the screen");
-    Dialogs dialogs;
-    dialogs.form.show();
-    ChooseFullScreenBeforeConnecting(dialogs);
-    ASSERT_TRUE(dialogs.options.chkFullScreen()->isChecked());
-    ConnectTo(dialogs.form, server.Port());
-    QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window && window->isVisible(); }));
-    viewer::TCorvexVNCViewer& control = window->Viewer();
-    ASSERT_TRUE(WaitUntil([&] { return control.FrameWidth() == DesktopWidth; }));
-
-    const QRect screen = window->screen()->geometry();
-    EXPECT_TRUE(WaitUntil([&] { return window->geometry() == screen; }))
+    FullScreenFromTheStart session(DesktopWidth, DesktopHeight, "larger than the screen");
+    const QPointer<TViewer_F>& window = session.window;
+    ASSERT_TRUE(session.ShowsTheCodedPicture())
         << "the window covers " << window->geometry().width() << " x "
         << window->geometry().height() << " at " << window->geometry().x() << ", "
         << window->geometry().y();
-
-    ASSERT_TRUE(SendCodedPicture(server, control, DesktopWidth, DesktopHeight));
+    viewer::TCorvexVNCViewer& control = window->Viewer();
+    const QRect screen = window->screen()->geometry();
 
     // Resting on the bottom-right corner pans as far as it goes.
     QCursor::setPos(window->screen(), screen.bottomRight());
@@ -95,18 +112,10 @@ TEST(FullScreenWindowTest, StartedFullScreenCentresASmallDesktopAndLeavesOntoThe
     // the bottom of the 1024 x 768 screen.
     constexpr int DesktopWidth = 800;
     constexpr int DesktopHeight = 600;
-    ScriptedRfbServer server(DesktopWidth, DesktopHeight, "smaller than the screen");
-    Dialogs dialogs;
-    dialogs.form.show();
-    ChooseFullScreenBeforeConnecting(dialogs);
-    ConnectTo(dialogs.form, server.Port());
-    QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window && window->isVisible(); }));
-    viewer::TCorvexVNCViewer& control = window->Viewer();
-    ASSERT_TRUE(WaitUntil([&] { return control.FrameWidth() == DesktopWidth; }));
+    FullScreenFromTheStart session(DesktopWidth, DesktopHeight, "smaller than the screen");
+    const QPointer<TViewer_F>& window = session.window;
+    ASSERT_TRUE(session.ShowsTheCodedPicture());
     const QRect screen = window->screen()->geometry();
-    ASSERT_TRUE(WaitUntil([&] { return window->geometry() == screen; }));
-    ASSERT_TRUE(SendCodedPicture(server, control, DesktopWidth, DesktopHeight));
     QCursor::setPos(window->screen(), screen.center()); // away from the panning edges
 
     const QPoint margin((screen.width() - DesktopWidth) / 2, (screen.height() - DesktopHeight) / 2);
@@ -124,7 +133,7 @@ TEST(FullScreenWindowTest, StartedFullScreenCentresASmallDesktopAndLeavesOntoThe
     QWidget* viewport = window->View().viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(window, margin + inside));
     EXPECT_TRUE(WaitUntil([&] {
-        for (const ClientMessage& pointer : server.MessagesOfType(5)) {
+        for (const ClientMessage& pointer : session.server.MessagesOfType(5)) {
             if ((pointer.bytes[1] & 1) != 0) {
                 return QPoint(ReadU16(pointer.bytes, 2), ReadU16(pointer.bytes, 4)) == inside;
             }

@@ -1,5 +1,7 @@
 #include "shell/common/MessageBox.h"
 
+#include "shell/common/WindowTitle.h"
+
 #include <QMessageBox>
 #include <utility>
 
@@ -7,10 +9,10 @@ namespace corvex::shell {
 namespace {
 
 void ShowModalBox(const MessageRequest& request) {
-    QMessageBox box(request.icon == MessageIcon::Information ? QMessageBox::Information
-                                                             : QMessageBox::NoIcon,
-                    request.caption, QString(request.text).replace(QLatin1String("\r\n"), "\n"),
-                    QMessageBox::Ok, request.owner);
+    QMessageBox box(
+        request.icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+        WindowTitle(request.caption), QString(request.text).replace(QLatin1String("\r\n"), "\n"),
+        QMessageBox::Ok, request.owner);
     box.exec();
 }
 

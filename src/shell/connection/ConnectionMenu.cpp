@@ -105,7 +105,7 @@ void TForm1::ConnectionInfomation1Click() {
     }
     const viewer::TCorvexVNCViewer& control = window->Viewer();
     ShowMessage({window, QStringLiteral("System"),
-                 ConnectionInfoText(window->windowTitle(), QString::fromStdString(control.Server()),
+                 ConnectionInfoText(window->DesktopName(), QString::fromStdString(control.Server()),
                                     control.Port(), control.FrameWidth(), control.FrameHeight()),
                  MessageIcon::Information});
 }

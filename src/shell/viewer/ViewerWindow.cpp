@@ -3,6 +3,7 @@
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
+#include "shell/common/WindowTitle.h"
 #include "shell/viewer/SessionListener.h"
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/WindowCascade.h"
@@ -64,6 +65,11 @@ TViewer_F::~TViewer_F() {
 
 viewer::TCorvexVNCViewer& TViewer_F::Viewer() {
     return view_->Control();
+}
+
+void TViewer_F::SetDesktopName(const QString& name) {
+    desktopName_ = name;
+    setWindowTitle(WindowTitle(name));
 }
 
 void TViewer_F::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,10 @@ public:
 
     viewer::TCorvexVNCViewer& Viewer();
     ViewerWidget& View() { return *view_; }
+
+    // The remote desktop's name, which the title shows with the program's.
+    const QString& DesktopName() const { return desktopName_; }
+    void SetDesktopName(const QString& name);
 
     bool FullScreen() const { return fullScreen_; }
     void SetFullScreen(bool on);
@@ -63,6 +68,7 @@ private:
     void PlaceOnScreen();
 
     ViewerWidget* view_;
+    QString desktopName_;
     SessionListener* listener_ = nullptr; // none for a window on its own
     QTimer timer1_;
     bool fullScreen_ = false;

@@ -135,6 +135,9 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
     EXPECT_EQ(messages.shown[0].owner, &window);
     EXPECT_TRUE(messages.shown[0].text.startsWith("Corvex VNC Viewer"));
     EXPECT_EQ(messages.shown[1].caption, "System");
+    // The desktop's name, not the window's title.
+    EXPECT_FALSE(messages.shown[1].text.contains("Corvex VNC Viewer"))
+        << messages.shown[1].text.toStdString();
 
     // A refresh asks for the whole screen, not only for what changed.
     ASSERT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() >= 2; }));
