@@ -1,7 +1,10 @@
 #include "WindowTestSupport.h"
 #include "viewer/CorvexVNCViewer.h"
 
+#include <QCursor>
+#include <QScreen>
 #include <QToolTip>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -77,21 +80,25 @@ TEST_P(StretchedPointerWindowTest, WholeDesktopFillsTheWindowAndClicksLandOnTheP
     QWidget* viewport = session.View().viewport();
     ASSERT_EQ(viewport->size(), c.window);
     const QPoint origin = viewport->mapTo(&window, QPoint(0, 0));
-    // Painted at the new size: the picture's middle is shown in the window's middle.
-    const QPoint middle(c.window.width() / 2, c.window.height() / 2);
-    ASSERT_TRUE(WaitUntil([&] {
-        return Near(PlaceShownAt(window, origin + middle),
-                    FilledPlace(middle, c.desktop, c.window));
-    }));
+    // The real pointer rests off the window, so that its moves reach no one.
+    QCursor::setPos(window.screen(), window.screen()->geometry().bottomRight());
     QTest::qWait(300);
     // The hint on how to open the menu would cover part of the picture.
     QToolTip::hideText();
     ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+    // Painted at the new size, to the edges (a busy window manager may expose parts of the
+    // window late).
+    const std::vector<QPoint> points = SamplePoints(c.window);
+    const auto shownFilled = [&](QPoint at) {
+        return Near(PlaceShownAt(window, origin + at), FilledPlace(at, c.desktop, c.window));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return std::all_of(points.begin(), points.end(), shownFilled); }))
+        << "the picture does not fill the window";
 
     int clicks = 0;
     int wrong = 0;
     std::ostringstream faults; // the first few
-    for (const QPoint at : SamplePoints(c.window)) {
+    for (const QPoint at : points) {
         const QPoint expected = FilledPlace(at, c.desktop, c.window);
         const QPoint seen = PlaceShownAt(window, origin + at);
         const std::size_t before = session.server.MessagesOfType(PointerEventType).size();
