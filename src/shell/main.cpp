@@ -4,6 +4,7 @@
 #include "net/loop/EventLoop.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/EventLoopBridge.h"
+#include "shell/common/ProgramIcon.h"
 #include "shell/connection/CommandLineConnect.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/options/OptionsDialog.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QApplication::setOrganizationName(QLatin1String(OrganisationName));
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QApplication::setWindowIcon(ProgramIcon());
     // The connection dialog decides when the program ends: closed while no viewer window is
     // open (it only hides while one is).
     QApplication::setQuitOnLastWindowClosed(false);

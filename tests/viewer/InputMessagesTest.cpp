@@ -227,8 +227,8 @@ TEST_F(InputMessagesTest, ButtonFlagsBecomeTheButtonMask) {
 TEST_F(InputMessagesTest, StretchedPointerUsesTheDrawnRatio) {
     viewer.SetStretch(true);
     Handshake();
-    viewer.MouseEvent(0, 400, 300); // the picture is drawn at 5:4
-    EXPECT_EQ(NextInputMessage(), (Bytes{5, 0, 0x01, 0xF4, 0x01, 0x77})); // (500, 375)
+    viewer.MouseEvent(0, 400, 300); // the picture fills the control: 1024:800 and 768:600
+    EXPECT_EQ(NextInputMessage(), (Bytes{5, 0, 0x02, 0x00, 0x01, 0x80})); // (512, 384)
 }
 
 TEST_F(InputMessagesTest, PositionsLeftOfOrAboveTheFrameAreSentAsZero) {

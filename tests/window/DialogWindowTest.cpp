@@ -1,6 +1,6 @@
 #include "WindowActions.h"
 #include "WindowTestSupport.h"
-#include "shell/connection/PasswordPrompt.h"
+#include "shell/common/PasswordPrompt.h"
 
 #include <QTimer>
 #include <algorithm>

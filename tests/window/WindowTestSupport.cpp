@@ -1,8 +1,11 @@
 #include "WindowTestSupport.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -53,6 +56,34 @@ QMargins FrameMargins(const QWidget& window) {
 QPoint FramePosition(const QWidget& window) {
     const QMargins frame = FrameMargins(window);
     return window.geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
+ShownMenuEntry UseMenuEntry(const std::function<void()>& open, const QString& caption,
+                            bool choose) {
+    ShownMenuEntry entry;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        poll.stop();
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && action->text() == caption) {
+                entry = {true, action->isCheckable(), action->isChecked()};
+                if (choose) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+                }
+            }
+        }
+        if (menu->isVisible()) {
+            menu->close();
+        }
+    });
+    poll.start(10);
+    open();
+    return entry;
 }
 
 bool Settled(const QWidget& window) {

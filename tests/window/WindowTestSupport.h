@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 
 namespace corvex::shell::test {
 
@@ -27,6 +28,16 @@ QPoint PlaceShownAt(const QWidget& window, QPoint at);
 QMargins FrameMargins(const QWidget& window);
 // The top-left corner of the window's frame.
 QPoint FramePosition(const QWidget& window);
+
+// An entry of a menu as the user sees it when the menu is open.
+struct ShownMenuEntry {
+    bool found = false;
+    bool checkable = false;
+    bool checked = false;
+};
+// Opens a menu by calling open, reads the entry with the given caption and then clicks it
+// (choose) or closes the menu.
+ShownMenuEntry UseMenuEntry(const std::function<void()>& open, const QString& caption, bool choose);
 
 // Waits until the window manager has framed the window and its bounds have stayed the same
 // for a while; false when that does not happen.

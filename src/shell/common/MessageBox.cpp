@@ -1,6 +1,7 @@
 #include "shell/common/MessageBox.h"
 
-#include "shell/common/TitleRoom.h"
+#include "shell/common/FormStyle.h"
+#include "shell/common/WindowTitle.h"
 
 #include <QGridLayout>
 #include <QMessageBox>
@@ -12,10 +13,10 @@ namespace corvex::shell {
 namespace {
 
 bool ShowModalBox(const MessageRequest& request) {
-    QMessageBox box(request.icon == MessageIcon::Information ? QMessageBox::Information
-                                                             : QMessageBox::NoIcon,
-                    request.caption, QString(request.text).replace(QLatin1String("\r\n"), "\n"),
-                    QMessageBox::NoButton, request.owner);
+    QMessageBox box(
+        request.icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+        WindowTitle(request.caption), QString(request.text).replace(QLatin1String("\r\n"), "\n"),
+        QMessageBox::NoButton, request.owner);
     QPushButton* action = nullptr;
     if (request.action.isEmpty()) {
         box.setDefaultButton(box.addButton(QMessageBox::Ok));
@@ -27,7 +28,7 @@ bool ShowModalBox(const MessageRequest& request) {
     // The box sizes itself to its text; a short text would leave the caption cut in the
     // title bar. Its grid takes a row as wide as the caption needs.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(TitleRoom(box, request.caption), 0, QSizePolicy::Minimum),
+        grid->addItem(new QSpacerItem(TitleBarWidth(box), 0, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();

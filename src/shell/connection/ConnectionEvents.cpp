@@ -1,7 +1,7 @@
 #include "shell/common/MessageBox.h"
+#include "shell/common/PasswordPrompt.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/connection/ConnectionFields.h"
-#include "shell/connection/PasswordPrompt.h"
 #include "shell/connection/RecentServerCompletion.h"
 #include "shell/viewer/SessionFailure.h"
 #include "shell/viewer/SessionRecovery.h"

@@ -30,6 +30,10 @@ bool ViewOnly(TViewer_F& window) {
     return !window.Viewer().TransferKeys();
 }
 
+bool FullScreenOn(TViewer_F& window) {
+    return window.FullScreen();
+}
+
 constexpr MenuItem PopupMenuItems[] = {
     {"N1", "-", nullptr, false},
     {"Options1", "Connection &Options", &TForm1::Options1Click, false},
@@ -37,7 +41,7 @@ constexpr MenuItem PopupMenuItems[] = {
     {"RequestScreenRefresh1", "&Request Screen Refresh", &TForm1::RequestScreenRefresh1Click,
      false},
     {"N2", "-", nullptr, false},
-    {"mFullScreen", "&Full Screen", &TForm1::mFullScreenClick, false},
+    {"mFullScreen", "&Full Screen", &TForm1::mFullScreenClick, false, &FullScreenOn},
     {"NewConnection1", "&New Connection", &TForm1::NewConnection1Click, true},
     {"N3", "-", nullptr, true},
     {"About1", "&About", &TForm1::About1Click, true},
@@ -99,6 +103,7 @@ void TForm1::ShowSystemMenu(QPoint globalPos) {
     systemMenu_.exec(globalPos);
 }
 
+// "&Full Screen" is ticked while the active viewer window is full screen.
 void TForm1::ApplicationEvents1Message(std::uint32_t command) {
     const std::int64_t index = static_cast<std::int64_t>(command & 0xFFFFu) - FirstCommand;
     const QList<QAction*> items = popupMenu1_->actions();

@@ -2,6 +2,7 @@
 
 #include "shell/common/FormStyle.h"
 #include "shell/common/RadioGroup.h"
+#include "shell/common/WindowTitle.h"
 #include "shell/options/SocksGroup.h"
 
 #include <QCheckBox>
@@ -44,7 +45,7 @@ QPushButton* Button(QStyle::StandardPixmap glyph, const char* caption, QDialog* 
 } // namespace
 
 TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(WindowTitle(QStringLiteral("Options")));
     SetFormFont(*this, "Arial", 12);
 
     groupBox1_ = GroupBox("Format and Encoding", this, FormatBoxSize);

@@ -1,7 +1,7 @@
 #include "shell/viewer/SessionRecovery.h"
 
+#include "shell/common/PasswordPrompt.h"
 #include "shell/common/TextConversion.h"
-#include "shell/common/TitleRoom.h"
 #include "shell/viewer/SessionEndedBanner.h"
 #include "shell/viewer/SessionListener.h"
 #include "shell/viewer/ViewerWidget.h"
@@ -153,15 +153,12 @@ void SessionRecovery::Cancel() {
 // Asked over the window once it has shown a session, else on its own; the password goes to
 // the control only.
 bool SessionRecovery::AskPassword() {
-    QInputDialog prompt(everUp_ ? &window_ : nullptr);
-    prompt.setWindowTitle(QCoreApplication::applicationName());
-    prompt.setLabelText(QStringLiteral("Password for %1:").arg(Server()));
-    prompt.setTextEchoMode(QLineEdit::Password);
-    KeepTitleWhole(prompt);
-    if (prompt.exec() != QDialog::Accepted || prompt.textValue().isEmpty()) {
+    const std::unique_ptr<QInputDialog> prompt =
+        PasswordPrompt(everUp_ ? &window_ : nullptr, Server());
+    if (prompt->exec() != QDialog::Accepted || prompt->textValue().isEmpty()) {
         return false;
     }
-    window_.Viewer().SetPassword(prompt.textValue().toStdString());
+    window_.Viewer().SetPassword(prompt->textValue().toStdString());
     return true;
 }
 

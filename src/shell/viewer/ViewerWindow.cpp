@@ -4,6 +4,7 @@
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
+#include "shell/common/WindowTitle.h"
 #include "shell/viewer/SessionListener.h"
 #include "shell/viewer/SessionRecovery.h"
 #include "shell/viewer/ViewerWidget.h"
@@ -68,6 +69,11 @@ viewer::TCorvexVNCViewer& TViewer_F::Viewer() {
     return view_->Control();
 }
 
+void TViewer_F::SetDesktopName(const QString& name) {
+    desktopName_ = name;
+    setWindowTitle(WindowTitle(name));
+}
+
 void TViewer_F::closeEvent(QCloseEvent* event) {
     if (listener_ != nullptr) {
         listener_->WindowClosing(*this);
@@ -80,11 +86,9 @@ void TViewer_F::closeEvent(QCloseEvent* event) {
 
 void TViewer_F::showEvent(QShowEvent* event) {
     const bool first = !shownBefore_;
-    if (first) {
-        shownBefore_ = true;
-        if (!fullScreen_) {
-            PlaceOnScreen();
-        }
+    shownBefore_ = true;
+    if (!placed_ && !fullScreen_) {
+        PlaceOnScreen();
     }
     QWidget::showEvent(event);
     if (first) {
@@ -100,6 +104,7 @@ void TViewer_F::showEvent(QShowEvent* event) {
 void TViewer_F::PlaceOnScreen() {
     const TViewer_F* previous = LastPlaced();
     LastPlaced() = this;
+    placed_ = true;
     if (previous == nullptr || !previous->isVisible() || previous->FullScreen()) {
         CentreOnScreen(*this);
         return;
@@ -147,6 +152,10 @@ void TViewer_F::SetFullScreen(bool on) {
         setMaximumSize(savedMaximum_);
         SetBorderless(false);
         setGeometry(savedBounds_);
+        // A window shown full screen from the start has never had a place of its own.
+        if (shownBefore_ && !placed_) {
+            PlaceOnScreen();
+        }
         Viewer().SetAutoScroll(true);
         timer1_.stop();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,6 +35,10 @@ public:
     SessionRecovery& Recovery() const { return *recovery_; }
     ViewerWidget& View() { return *view_; }
 
+    // The remote desktop's name, which the title shows with the program's.
+    const QString& DesktopName() const { return desktopName_; }
+    void SetDesktopName(const QString& name);
+
     bool FullScreen() const { return fullScreen_; }
     void SetFullScreen(bool on);
     // The remote desktop's size: the window's client area takes it and can grow no larger.
@@ -63,15 +68,17 @@ private:
     void WireEvents();
     void UnwireEvents();
     void SetBorderless(bool on);
-    // Before the first showing: beside the previous viewer window, or centred.
+    // Before the first showing with a border: beside the previous viewer window, or centred.
     void PlaceOnScreen();
 
     ViewerWidget* view_;
+    QString desktopName_;
     SessionListener* listener_ = nullptr; // none for a window on its own
     SessionRecovery* recovery_ = nullptr; // a child of the window, with the listener
     QTimer timer1_;
     bool fullScreen_ = false;
     bool shownBefore_ = false;
+    bool placed_ = false; // on the screen with its border, by PlaceOnScreen
     QSize savedMaximum_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; // no limit
     QRect savedBounds_{0, 0, 0, 0};                        // of the client area
 };

@@ -55,7 +55,7 @@ void TViewer_F::WireEvents() {
     // change during the session.
     control.OnFrameSize = [this](auto&, int width, int height) { SetDesktopSize(width, height); };
     control.OnHostName = [this](auto&, const std::string& name) {
-        setWindowTitle(FromServerText(name));
+        SetDesktopName(FromServerText(name));
     };
     control.OnConnectClose = [this](viewer::TCorvexVNCViewer& sender) {
         const bool byServer = sender.ClosedByServer();

@@ -1,7 +1,6 @@
 #include "viewer/display/StretchRatio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace corvex::viewer {
@@ -10,17 +9,6 @@ namespace {
 
 constexpr int MaxControlExtent = 32767;
 constexpr int MaxFrameExtent = 65535;
-
-std::uint16_t RoundToUint16(long double value) {
-    return static_cast<std::uint16_t>(static_cast<std::int64_t>(std::nearbyintl(value)));
-}
-
-StretchRatio ReducedRatio(int controlExtent, int frameExtent) {
-    const int c = std::min(controlExtent, MaxControlExtent);
-    const int f = std::min(frameExtent, MaxFrameExtent);
-    const int g = std::gcd(c, f);
-    return {static_cast<std::uint16_t>(f / g), static_cast<std::uint16_t>(c / g)};
-}
 
 struct AxisMapping {
     int source = 0;
@@ -52,18 +40,10 @@ StretchRatio ComputeStretchRatio(int controlExtent, int frameExtent) {
     if (controlExtent <= 0 || frameExtent <= 0) {
         return {1, 0};
     }
-    if (controlExtent == frameExtent) {
-        return {1, 1};
-    }
-    if (controlExtent < frameExtent) {
-        const long double t = static_cast<long double>(controlExtent) / frameExtent;
-        const std::uint16_t d = RoundToUint16(1.0L / (1.0L - t));
-        const std::uint16_t n = RoundToUint16(t * d);
-        if (d != 0 && n != 0) {
-            return {d, n};
-        }
-    }
-    return ReducedRatio(controlExtent, frameExtent);
+    const int c = std::min(controlExtent, MaxControlExtent);
+    const int f = std::min(frameExtent, MaxFrameExtent);
+    const int g = std::gcd(c, f);
+    return {static_cast<std::uint16_t>(f / g), static_cast<std::uint16_t>(c / g)};
 }
 
 int ControlToFrame(int position, StretchRatio ratio) {

@@ -14,12 +14,9 @@ struct StretchRatio {
     bool operator==(const StretchRatio&) const = default;
 };
 
-// The ratio for a control extent over a frame extent. Equal extents give 1:1. A control
-// smaller than the frame gets d = round(1 / (1 - C/F)) and n = round(C/F * d) (halves to
-// even, both kept as 16-bit values), which is close to C/F with a small repeating grid.
-// Where that gives no usable ratio (a control larger than the frame, or so small that n
-// would be 0) the exact ratio C:F in lowest terms is used, with the control extent capped
-// at 32767, so the whole frame still fills the control.
+// The ratio for a control extent over a frame extent: exactly C:F in lowest terms, so that
+// the whole frame fills the control on that axis, neither cut nor leaving a strip beside
+// it. The control extent is capped at 32767 (the frame's at 65535) to stay in 16 bits.
 StretchRatio ComputeStretchRatio(int controlExtent, int frameExtent);
 
 // The frame position shown at a control position on one axis: the frame pixel under the

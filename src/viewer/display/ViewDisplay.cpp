@@ -23,6 +23,12 @@ int ClampOffset(int value, int frameExtent, int controlExtent) {
     return offset < 0 ? 0 : offset;
 }
 
+// Where the frame starts on one axis when it is not stretched: a frame smaller than the
+// control is centred on it, with the background around.
+int CentringMargin(int frameExtent, int controlExtent) {
+    return frameExtent < controlExtent ? (controlExtent - frameExtent) / 2 : 0;
+}
+
 // Rounded to the nearest integer, halves to even, and held within int.
 int RoundToInt(long double value) {
     constexpr long double lowest = std::numeric_limits<int>::min();
@@ -40,6 +46,14 @@ int ViewDisplay::FrameWidth() const {
 
 int ViewDisplay::FrameHeight() const {
     return frame_ ? frame_->Height() : 0;
+}
+
+int ViewDisplay::MarginX() const {
+    return CentringMargin(FrameWidth(), host_.ClientWidth());
+}
+
+int ViewDisplay::MarginY() const {
+    return CentringMargin(FrameHeight(), host_.ClientHeight());
 }
 
 void ViewDisplay::SetFrame(const FrameBitmap* frame) {
@@ -127,7 +141,9 @@ void ViewDisplay::RepaintRect(int x, int y, int width, int height) {
         return;
     }
     RefreshOffsets();
-    if (!host_.CopyToView(*frame_, x, y, width, height, x - scrollX_, y - scrollY_) && OnStatus) {
+    if (!host_.CopyToView(*frame_, x, y, width, height, x + MarginX() - scrollX_,
+                          y + MarginY() - scrollY_) &&
+        OnStatus) {
         OnStatus("Bitblt Fail!");
     }
 }
@@ -145,8 +161,8 @@ void ViewDisplay::ViewToFrame(int viewX, int viewY, int& frameX, int& frameY) {
         return;
     }
     RefreshOffsets();
-    frameX = RoundToInt(static_cast<long double>(viewX) + scrollX_);
-    frameY = RoundToInt(static_cast<long double>(viewY) + scrollY_);
+    frameX = RoundToInt(static_cast<long double>(viewX) - MarginX() + scrollX_);
+    frameY = RoundToInt(static_cast<long double>(viewY) - MarginY() + scrollY_);
 }
 
 void ViewDisplay::RefreshOffsets() {
@@ -165,7 +181,8 @@ void ViewDisplay::ShowScrollBars(bool visible) {
 
 void ViewDisplay::CopyWholeFrame() {
     if (frame_) {
-        host_.CopyToView(*frame_, 0, 0, FrameWidth(), FrameHeight(), -scrollX_, -scrollY_);
+        host_.CopyToView(*frame_, 0, 0, FrameWidth(), FrameHeight(), MarginX() - scrollX_,
+                         MarginY() - scrollY_);
     }
 }
 

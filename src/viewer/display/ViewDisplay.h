@@ -10,8 +10,9 @@ namespace corvex::viewer {
 class FrameBitmap;
 
 // How the frame buffer is shown in the control: at its natural size shifted by the scroll
-// offsets, or stretched into the control by an integer ratio per axis. It draws through
-// the host and owns ScrollX/ScrollY, Stretch and AutoScroll.
+// offsets (centred on an axis where it is smaller than the control), or stretched to fill
+// the control, each axis on its own. It draws through the host and owns ScrollX/ScrollY,
+// Stretch and AutoScroll.
 class ViewDisplay {
 public:
     explicit ViewDisplay(ViewerHost& host);
@@ -54,6 +55,10 @@ public:
 private:
     int FrameWidth() const;
     int FrameHeight() const;
+    // The unstretched frame's distance from the control's left and top edges: 0 unless the
+    // frame is smaller than the control on that axis.
+    int MarginX() const;
+    int MarginY() const;
     // The offsets follow the scroll bars that are visible.
     void RefreshOffsets();
     void ShowScrollBars(bool visible);

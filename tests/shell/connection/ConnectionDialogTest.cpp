@@ -166,7 +166,7 @@ TEST(ConnectionDialogTest, EachWindowActsOnTheEventsOfItsOwnControl) {
     EXPECT_EQ(first->maximumSize(), QSize(640, 480));
     EXPECT_EQ(second->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     firstControl.OnHostName(firstControl, "office");
-    EXPECT_EQ(first->windowTitle(), "office");
+    EXPECT_EQ(first->windowTitle(), "office - Corvex VNC Viewer");
     EXPECT_EQ(second->windowTitle(), "Viewer_F");
     EXPECT_FALSE(second->isVisible());
 
@@ -217,7 +217,7 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     TForm1& form = session->form;
     ASSERT_TRUE(session->Shown());
     TViewer_F& window = *session->window;
-    EXPECT_EQ(window.windowTitle(), "desk top");
+    EXPECT_EQ(window.windowTitle(), "desk top - Corvex VNC Viewer");
     EXPECT_EQ(window.size(), QSize(320, 240));
     EXPECT_EQ(window.maximumSize(), QSize(320, 240));
     EXPECT_FALSE(form.isVisible());

@@ -151,6 +151,9 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
     EXPECT_TRUE(messages.shown[0].text.startsWith(
         QStringLiteral("Corvex VNC Viewer %1\r\n").arg(QLatin1String(launch::Version))));
     EXPECT_EQ(messages.shown[1].caption, "Connection Info");
+    // The desktop's name, not the window's title.
+    EXPECT_FALSE(messages.shown[1].text.contains("Corvex VNC Viewer"))
+        << messages.shown[1].text.toStdString();
 
     // A refresh asks for the whole screen, not only for what changed.
     ASSERT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() >= 2; }));

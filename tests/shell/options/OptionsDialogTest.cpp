@@ -86,7 +86,7 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     TOption_F dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, WaitMilliseconds));
-    EXPECT_EQ(dialog.windowTitle(), "Options");
+    EXPECT_EQ(dialog.windowTitle(), "Options - Corvex VNC Viewer");
     // The described sizes are the least the frame and its controls take; the font in use
     // may need more.
     EXPECT_GE(dialog.width(), 445);

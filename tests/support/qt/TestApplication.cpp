@@ -4,6 +4,7 @@
 #include "qt/PrivateSettingsFolder.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/EventLoopBridge.h"
+#include "shell/common/ProgramIcon.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ int RunTestsInApplication(int& argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QLatin1String(OrganisationName));
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QApplication::setWindowIcon(ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     EventLoopBridge bridge(net::EventLoop::Current());
     ::testing::InitGoogleTest(&argc, argv);

@@ -40,22 +40,22 @@ TEST_P(StretchRatioTable, GivesTheRatio) {
         << "control " << c.control << " frame " << c.frame;
 }
 
+// The exact ratio in lowest terms, whether the control is smaller or larger than the frame.
 INSTANTIATE_TEST_SUITE_P(
-    ControlNoLargerThanFrame, StretchRatioTable,
-    testing::Values(RatioCase{800, 1024, {5, 4}}, RatioCase{600, 768, {5, 4}},
+    ExactRatio, StretchRatioTable,
+    testing::Values(RatioCase{800, 1024, {32, 25}}, RatioCase{600, 768, {32, 25}},
                     RatioCase{768, 1024, {4, 3}}, RatioCase{512, 1024, {2, 1}},
-                    RatioCase{1024, 1024, {1, 1}}, RatioCase{342, 1024, {2, 1}},
-                    // 1 / (1 - 31/33) is exactly 16.5: the half goes to the even 16.
-                    RatioCase{31, 33, {16, 15}}),
+                    RatioCase{1024, 1024, {1, 1}}, RatioCase{342, 1024, {512, 171}},
+                    RatioCase{31, 33, {33, 31}}, RatioCase{880, 1280, {16, 11}},
+                    RatioCase{500, 800, {8, 5}}, RatioCase{1000, 1280, {32, 25}},
+                    RatioCase{1280, 1024, {4, 5}}, RatioCase{2048, 1024, {1, 2}},
+                    RatioCase{341, 1024, {1024, 341}}, RatioCase{256, 1024, {4, 1}},
+                    RatioCase{1, 1024, {1024, 1}}),
     RatioName);
 
-// Outside the range the grid ratio covers, the exact ratio in lowest terms.
-INSTANTIATE_TEST_SUITE_P(
-    OutsideTheGridRange, StretchRatioTable,
-    testing::Values(RatioCase{1280, 1024, {4, 5}}, RatioCase{2048, 1024, {1, 2}},
-                    RatioCase{341, 1024, {1024, 341}}, RatioCase{256, 1024, {4, 1}},
-                    RatioCase{1, 1024, {1024, 1}}, RatioCase{40000, 1024, {1024, 32767}}),
-    RatioName);
+// A control beyond 16 bits is taken as 32767 pixels.
+INSTANTIATE_TEST_SUITE_P(CappedControl, StretchRatioTable,
+                         testing::Values(RatioCase{40000, 1024, {1024, 32767}}), RatioName);
 
 TEST(StretchRatio, NothingToShowWithoutExtent) {
     EXPECT_FALSE(ComputeStretchRatio(0, 1024).Drawable());
@@ -97,22 +97,16 @@ TEST(StretchMapping, UndrawableRatioMapsToNothing) {
     EXPECT_TRUE(m.source.Empty());
 }
 
-// Every control size maps the whole frame onto a non-empty area without dividing by zero;
-// wherever the ratio is exact (always outside the grid range) the frame fills the control.
+// Every control size maps the whole frame exactly onto the whole control.
 TEST(StretchMapping, EveryControlSizeShowsTheWholeFrame) {
     for (const int frame : {33, 1024, 1080}) {
         for (int control = 1; control <= 3 * frame; ++control) {
             const StretchRatio r = ComputeStretchRatio(control, frame);
             ASSERT_TRUE(r.Drawable()) << control << " over " << frame;
             const StretchMapping m = MapStretchRect(0, 0, frame, frame, r, r);
-            ASSERT_FALSE(m.destination.Empty()) << control << " over " << frame;
-            ASSERT_GE(m.source.width, frame) << control << " over " << frame;
-            const bool exact = r.n * frame == control * r.d;
-            EXPECT_TRUE(exact || control < frame) << control << " over " << frame;
-            if (exact) {
-                EXPECT_EQ(m.destination, (ViewRect{0, 0, control, control}));
-                EXPECT_EQ(m.source, (ViewRect{0, 0, frame, frame}));
-            }
+            EXPECT_EQ(m.destination, (ViewRect{0, 0, control, control}))
+                << control << " over " << frame;
+            EXPECT_EQ(m.source, (ViewRect{0, 0, frame, frame})) << control << " over " << frame;
         }
     }
 }
@@ -196,6 +190,25 @@ TEST_F(DisplayTest, RepaintRectIsShiftedByTheOffsets) {
     EXPECT_EQ(host.copies, (std::vector<Copy>{{&frame, 120, 60, 30, 40, 20, 10}}));
     EXPECT_TRUE(statuses.empty());
     EXPECT_EQ(host.invalidations, 0);
+}
+
+// A frame smaller than the control on an axis is drawn in the middle of that axis, and the
+// pointer maps back from there; the larger axis still follows its offset.
+TEST_F(DisplayTest, FrameSmallerThanTheControlIsCentred) {
+    host.clientWidth = 1280;
+    host.clientHeight = 700;
+    ShowScrolled(0, 30);
+    display.Paint();
+    display.RepaintRect(100, 40, 10, 20);
+    EXPECT_EQ(host.copies, (std::vector<Copy>{{&frame, 0, 0, 1024, 768, 128, -30},
+                                              {&frame, 100, 40, 10, 20, 228, 10}}));
+    int x = 0;
+    int y = 0;
+    display.ViewToFrame(228, 10, x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 40);
+    display.ViewToFrame(127, 0, x, y);
+    EXPECT_EQ(x, -1); // the background left of the frame
 }
 
 TEST_F(DisplayTest, FailedCopyReportsBitbltFail) {
@@ -292,15 +305,15 @@ TEST_F(DisplayTest, StretchedPaintScalesTheWholeFrame) {
     display.SetStretch(true);
     display.SetFrame(&frame);
     display.Paint();
-    EXPECT_EQ(host.stretches, (std::vector<Stretched>{{&frame, 0, 0, 1025, 770, 0, 0, 820, 616}}));
+    EXPECT_EQ(host.stretches, (std::vector<Stretched>{{&frame, 0, 0, 1024, 768, 0, 0, 800, 600}}));
     EXPECT_TRUE(host.copies.empty());
 }
 
 TEST_F(DisplayTest, StretchedRepaintMapsTheRectangle) {
     display.SetStretch(true);
     display.SetFrame(&frame);
-    display.RepaintRect(10, 3, 20, 4);
-    EXPECT_EQ(host.stretches, (std::vector<Stretched>{{&frame, 10, 0, 20, 10, 8, 0, 16, 8}}));
+    display.RepaintRect(10, 3, 20, 4); // at 32:25, within the first grid step on both axes
+    EXPECT_EQ(host.stretches, (std::vector<Stretched>{{&frame, 0, 0, 32, 32, 0, 0, 25, 25}}));
     EXPECT_EQ(host.invalidations, 0);
 }
 
@@ -336,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Larger than the frame: scaled up to fill the control exactly.
         StretchViewCase{1280, 960, {nullptr, 0, 0, 1024, 768, 0, 0, 1280, 960}},
         StretchViewCase{1301, 777, {nullptr, 0, 0, 1024, 768, 0, 0, 1301, 777}},
-        // So small that the grid ratio would be n = 0: the exact ratio.
+        // Much smaller than the frame.
         StretchViewCase{100, 50, {nullptr, 0, 0, 1024, 768, 0, 0, 100, 50}}),
     [](const testing::TestParamInfo<StretchViewCase>& info) {
         return "Control" + std::to_string(info.param.width) + "x" +
@@ -399,12 +412,12 @@ TEST_F(DisplayTest, ViewToFrameFollowsTheDrawnRatio) {
     display.SetFrame(&frame);
     int x = 0;
     int y = 0;
-    display.ViewToFrame(400, 300, x, y); // drawn at 5:4
-    EXPECT_EQ(x, 500);
-    EXPECT_EQ(y, 375);
+    display.ViewToFrame(400, 300, x, y); // drawn at 32:25
+    EXPECT_EQ(x, 512);
+    EXPECT_EQ(y, 384);
     display.ViewToFrame(799, 599, x, y);
-    EXPECT_EQ(x, 999);
-    EXPECT_EQ(y, 749);
+    EXPECT_EQ(x, 1023);
+    EXPECT_EQ(y, 767);
     display.ViewToFrame(-1, -4, x, y);
     EXPECT_EQ(x, -1);
     EXPECT_EQ(y, -5);

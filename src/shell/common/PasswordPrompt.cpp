@@ -1,4 +1,4 @@
-#include "shell/connection/PasswordPrompt.h"
+#include "shell/common/PasswordPrompt.h"
 
 #include "shell/common/FormStyle.h"
 
