@@ -23,6 +23,20 @@ std::optional<int> ParsePort(std::string_view text) {
 }
 
 ParseResult<ServerAddress> ParseServerAddress(std::string_view text) {
+    return ParseServerAddress(text, FirstDisplayPort);
+}
+
+std::string BracketedHost(std::string_view host) {
+    if (host.find(':') == std::string_view::npos)
+        return std::string(host);
+    return "[" + std::string(host) + "]";
+}
+
+std::string FormatServerAddress(const ServerAddress& address) {
+    return BracketedHost(address.host) + "::" + std::to_string(address.port);
+}
+
+ParseResult<ServerAddress> ParseServerAddress(std::string_view text, int portAlone) {
     const auto bad = [&](const std::string& why) {
         return ParseResult<ServerAddress>::Fail("bad server " + std::string(text) + ": " + why);
     };
@@ -44,11 +58,11 @@ ParseResult<ServerAddress> ParseServerAddress(std::string_view text) {
     if (address.host.empty())
         return bad("the host is missing");
     if (rest.empty()) {
-        address.port = FirstDisplayPort;
+        address.port = portAlone;
     } else if (rest.starts_with("::")) {
         const auto port = ParsePort(rest.substr(2));
         if (!port)
-            return bad("the port must be a number from 1 to 65535");
+            return bad(PortRule);
         address.port = *port;
     } else {
         const auto display = ParseNumber(rest.substr(1), 0, HighestPort - FirstDisplayPort);

@@ -374,7 +374,7 @@ TEST(SessionHandshakeTest, HandlersMayDisconnectAtAnyEvent) {
     }
 }
 
-TEST(SessionConnectTest, MissingServerOrPort) {
+TEST(SessionConnectTest, MissingServerOrPortOutOfRange) {
     struct Case {
         std::string server;
         int port;
@@ -382,7 +382,10 @@ TEST(SessionConnectTest, MissingServerOrPort) {
     };
     for (const Case& c : {Case{"", 5900, "Server Address Is Not Set!"},
                           Case{" \t ", 5900, "Server Address Is Not Set!"},
-                          Case{"127.0.0.1", 0, "Server Port Is Not Set!"}}) {
+                          Case{"127.0.0.1", 0, "Server Port Is Not Set!"},
+                          Case{"127.0.0.1", -5, "Server Port Is Out Of Range (1-65535)!"},
+                          Case{"127.0.0.1", 65536, "Server Port Is Out Of Range (1-65535)!"},
+                          Case{"127.0.0.1", 99999999, "Server Port Is Out Of Range (1-65535)!"}}) {
         ScriptedSession s;
         s.viewer.SetServer(c.server);
         s.viewer.SetPort(c.port);
@@ -447,6 +450,25 @@ TEST(SessionConnectTest, ThroughAProxyThatResolvesNamesTheNameIsSentAsIs) {
             return std::search(sent.begin(), sent.end(), name.begin(), name.end()) != sent.end();
         })) << "the proxy never got the name";
         EXPECT_TRUE(s.Events().empty());
+    }
+}
+
+// What the socket refuses by raising while the connection starts (here a proxy host longer
+// than any host name) ends the attempt as a connection error; nothing escapes Connect.
+TEST(SessionConnectTest, ASocketThatRefusesToConnectReportsAConnectionError) {
+    for (const char* level : {"5", "4A"}) {
+        SCOPED_TRACE(level);
+        ScriptedSession s;
+        net::TUSocket& socket = s.viewer.Socket();
+        socket.SetSocksServer(std::string(300, 'p'));
+        socket.SetSocksPort("1080");
+        socket.SetSocksLevel(level);
+        s.viewer.SetServer("desk");
+        s.viewer.SetPort(5901);
+        EXPECT_NO_THROW(s.viewer.Connect());
+        ASSERT_EQ(s.Events().size(), 1u);
+        EXPECT_TRUE(s.Events()[0].starts_with("error:connect: ")) << s.Events()[0];
+        EXPECT_EQ(s.viewer.Socket().State(), net::wsClosed);
     }
 }
 

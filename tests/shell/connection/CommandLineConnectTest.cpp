@@ -1,7 +1,7 @@
 #include "shell/connection/CommandLineConnect.h"
 
-#include "qt/ShellTestSupport.h"
 #include "net/TUSocket.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
+#include "shell/connection/CommandLineConnect.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -80,12 +81,13 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     ASSERT_TRUE(WaitUntil([&] { return completer.popup()->isVisible(); }));
     QAbstractItemModel& shown = *completer.completionModel();
     ASSERT_EQ(shown.rowCount(), 2);
-    EXPECT_EQ(shown.index(0, 0).data().toString(), "delta-lab"); // the most recent first
-    EXPECT_EQ(shown.index(1, 0).data().toString(), "desk.example");
+    EXPECT_EQ(shown.index(0, 0).data().toString(), "delta-lab::5901"); // the most recent first
+    EXPECT_EQ(shown.index(1, 0).data().toString(), "desk.example::5907");
     completer.popup()->setCurrentIndex(shown.index(1, 0));
     QTest::keyClick(completer.popup(), Qt::Key_Return);
 
-    EXPECT_EQ(host.text(), "desk.example");
+    ASSERT_TRUE(WaitUntil([&] { return host.text() == "desk.example"; }))
+        << host.text().toStdString();
     EXPECT_EQ(dialogs.form.Edit2()->text(), "5907");
     EXPECT_EQ(options.rgEncoding()->ItemIndex(), 2);
     EXPECT_TRUE(options.chkBitColor()->isChecked());
@@ -108,7 +110,7 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     ASSERT_EQ(completer.completionModel()->rowCount(), 1);
     completer.popup()->setCurrentIndex(completer.completionModel()->index(0, 0));
     QTest::keyClick(completer.popup(), Qt::Key_Return);
-    EXPECT_EQ(host.text(), "delta-lab");
+    ASSERT_TRUE(WaitUntil([&] { return host.text() == "delta-lab"; })) << host.text().toStdString();
     EXPECT_EQ(dialogs.form.Edit2()->text(), "5901");
     EXPECT_FALSE(options.chkBitColor()->isChecked());
     EXPECT_FALSE(options.chkStretch()->isChecked());
@@ -154,7 +156,68 @@ TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswor
     EXPECT_FALSE(bytes.contains(proxyPassword.toUtf8())) << "the proxy password was stored";
     // The completions offer it at once.
     EXPECT_EQ(dialogs.form.Edit1()->completer()->model()->index(0, 0).data().toString(),
-              "127.0.0.1");
+              QStringLiteral("127.0.0.1::%1").arg(server.Port()));
+}
+
+// Two servers on one host stay two entries; Down opens the whole list, and choosing an entry
+// fills the host and port fields with its host and port.
+TEST_F(RecentServerCompletionTest, DownOpensTheListOfServersByHostAndPort) {
+    {
+        RecentServers list;
+        ServerChoice first;
+        first.host = QStringLiteral("127.0.0.1");
+        first.port = 5983;
+        first.viewOnly = true;
+        list.Remember(first);
+        ServerChoice second = first;
+        second.port = 5982;
+        second.viewOnly = false;
+        list.Remember(second);
+        QSettings settings;
+        list.Save(settings);
+    }
+    Dialogs dialogs;
+    ASSERT_TRUE(Activate(dialogs.form));
+    QLineEdit& host = *dialogs.form.Edit1();
+    host.setFocus();
+    QTest::keyClick(&host, Qt::Key_Down);
+
+    QCompleter& completer = *host.completer();
+    ASSERT_TRUE(WaitUntil([&] { return completer.popup()->isVisible(); }));
+    QAbstractItemModel& shown = *completer.completionModel();
+    ASSERT_EQ(shown.rowCount(), 2);
+    EXPECT_EQ(shown.index(0, 0).data().toString(), "127.0.0.1::5982");
+    EXPECT_EQ(shown.index(1, 0).data().toString(), "127.0.0.1::5983");
+    completer.popup()->setCurrentIndex(shown.index(1, 0));
+    QTest::keyClick(completer.popup(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return host.text() == "127.0.0.1"; })) << host.text().toStdString();
+    EXPECT_EQ(dialogs.form.Edit2()->text(), "5983");
+    EXPECT_TRUE(dialogs.options.chkViewOnly()->isChecked());
+}
+
+// At program start without a server on the command line, the dialog shows the server used
+// last, with its options.
+TEST_F(RecentServerCompletionTest, TheServerUsedLastFillsTheDialogAtStart) {
+    {
+        RecentServers list;
+        ServerChoice older;
+        older.host = QStringLiteral("desk");
+        older.port = 5901;
+        list.Remember(older);
+        ServerChoice latest;
+        latest.host = QStringLiteral("::1");
+        latest.port = 5983;
+        latest.stretch = true;
+        list.Remember(latest);
+        QSettings settings;
+        list.Save(settings);
+    }
+    Dialogs dialogs;
+    const CommandLineConnect start(dialogs.form, dialogs.options, launch::ViewerArguments{}, "");
+    EXPECT_EQ(dialogs.form.Edit1()->text(), "[::1]");
+    EXPECT_EQ(dialogs.form.Edit2()->text(), "5983");
+    EXPECT_TRUE(dialogs.options.chkStretch()->isChecked());
+    EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
 }
 
 TEST_F(RecentServerCompletionTest, AFailedConnectionIsNotRemembered) {
