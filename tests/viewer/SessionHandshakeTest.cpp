@@ -1,4 +1,5 @@
 #include "net/TUSocket.h"
+#include "rfb/ScriptedRfbServer.h"
 #include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/auth/VncAuth.h"
@@ -470,6 +471,22 @@ TEST(SessionConnectTest, ASocketThatRefusesToConnectReportsAConnectionError) {
         EXPECT_TRUE(s.Events()[0].starts_with("error:connect: ")) << s.Events()[0];
         EXPECT_EQ(s.viewer.Socket().State(), net::wsClosed);
     }
+}
+
+// An IPv6 address, as the name to look up, reaches a server that listens on ::1 alone.
+TEST(SessionConnectTest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {
+    shell::test::ScriptedRfbServer server(64, 48, "six", {}, support::LoopbackFamily::Ipv6);
+    ScriptedSession s;
+    s.viewer.SetServer("::1");
+    s.viewer.SetPort(server.Port());
+    s.viewer.Connect();
+    ASSERT_TRUE(PumpUntil([&] {
+        const Events& events = s.Events();
+        return std::find(events.begin(), events.end(), "connected") != events.end() || s.Closed() ||
+               (!events.empty() && events[0].starts_with("error:"));
+    })) << "no end to the attempt";
+    EXPECT_TRUE(s.viewer.SessionRunning()) << (s.Events().empty() ? "" : s.Events()[0]);
+    EXPECT_EQ(s.viewer.FrameWidth(), 64);
 }
 
 TEST(SessionConnectTest, DisconnectWithoutSessionRaisesNothing) {

@@ -54,10 +54,11 @@ std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return ReadAt(bytes, at, [](viewer::WireCursor& in) { return in.U16(); });
 }
 
-ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name, std::string password)
+ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name, std::string password,
+                                     support::LoopbackFamily family)
     : width_(width), height_(height), name_(std::move(name)), password_(std::move(password)) {
     std::uint16_t port = 0;
-    listener_ = support::ListenOnLoopback(port, 2);
+    listener_ = support::ListenOnLoopback(port, 2, family);
     port_ = port;
     thread_ = std::thread([this] { Serve(); });
 }
