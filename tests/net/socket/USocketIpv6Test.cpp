@@ -27,34 +27,32 @@ TEST(Ipv6LookupTest, AnAddressCompletesBeforeReturningInItsUsualForm) {
     }
 }
 
-TEST(Ipv6ConnectTest, ConnectsToAListenerOnTheIpv6LoopbackAlone) {
-    LoopbackListener listener(0, LoopbackListener::Family::Ipv6);
-    EventLog log;
-    TUSocket socket;
-    log.Attach(socket);
-    socket.SetAddr("::1");
-    socket.SetPort(listener.PortText());
-    socket.Connect();
-    RawConnection peer = listener.Accept();
-    ASSERT_TRUE(RunUntil([&] { return log.Has("SessionConnected 0"); }));
-    EXPECT_EQ(socket.PeerAddr(), "::1");
-    EXPECT_EQ(socket.PeerPort(), listener.PortText());
-    EXPECT_EQ(socket.BoundAddr(), "::1");
-    socket.SendStr("over IPv6");
-    EXPECT_EQ(peer.Read(9), "over IPv6");
-}
-
-// An IPv4 address goes on as it did: the same listener is not reached through 127.0.0.1.
-TEST(Ipv6ConnectTest, AnIpv4AddressDoesNotReachAListenerOnIpv6Alone) {
-    LoopbackListener listener(0, LoopbackListener::Family::Ipv6);
-    EventLog log;
-    TUSocket socket;
-    log.Attach(socket);
-    socket.SetAddr("127.0.0.1");
-    socket.SetPort(listener.PortText());
-    socket.Connect();
-    ASSERT_TRUE(RunUntil([&] { return log.Has("SessionClosed 0 in wsClosed"); }));
-    EXPECT_TRUE(log.Has("SessionConnected 10061"));
+// A listener on ::1 alone is reached through ::1; through 127.0.0.1 the connect is refused,
+// as an IPv4 address always was.
+TEST(Ipv6ConnectTest, AListenerOnTheIpv6LoopbackAloneIsReachedThroughItsAddressOnly) {
+    for (const char* address : {"::1", "127.0.0.1"}) {
+        SCOPED_TRACE(address);
+        const bool ipv6 = std::string(address) == "::1";
+        LoopbackListener listener(0, LoopbackListener::Family::Ipv6);
+        EventLog log;
+        TUSocket socket;
+        log.Attach(socket);
+        socket.SetAddr(address);
+        socket.SetPort(listener.PortText());
+        socket.Connect();
+        if (!ipv6) {
+            ASSERT_TRUE(RunUntil([&] { return log.Has("SessionClosed 0 in wsClosed"); }));
+            EXPECT_TRUE(log.Has("SessionConnected 10061"));
+            continue;
+        }
+        RawConnection peer = listener.Accept();
+        ASSERT_TRUE(RunUntil([&] { return log.Has("SessionConnected 0"); }));
+        EXPECT_EQ(socket.PeerAddr(), "::1");
+        EXPECT_EQ(socket.PeerPort(), listener.PortText());
+        EXPECT_EQ(socket.BoundAddr(), "::1");
+        socket.SendStr("over IPv6");
+        EXPECT_EQ(peer.Read(9), "over IPv6");
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvex::shell::test {
 namespace {
@@ -28,6 +29,21 @@ protected:
     static RecentServers Stored() {
         QSettings settings;
         return RecentServers::Load(settings);
+    }
+    // Remembers these servers in this order, the last on top.
+    static void Store(const std::vector<ServerChoice>& servers) {
+        RecentServers list;
+        for (const ServerChoice& server : servers) {
+            list.Remember(server);
+        }
+        QSettings settings;
+        list.Save(settings);
+    }
+    static ServerChoice Server(const char* host, int port) {
+        ServerChoice server;
+        server.host = QString::fromLatin1(host);
+        server.port = port;
+        return server;
     }
 };
 
@@ -162,20 +178,9 @@ TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswor
 // Two servers on one host stay two entries; Down opens the whole list, and choosing an entry
 // fills the host and port fields with its host and port.
 TEST_F(RecentServerCompletionTest, DownOpensTheListOfServersByHostAndPort) {
-    {
-        RecentServers list;
-        ServerChoice first;
-        first.host = QStringLiteral("127.0.0.1");
-        first.port = 5983;
-        first.viewOnly = true;
-        list.Remember(first);
-        ServerChoice second = first;
-        second.port = 5982;
-        second.viewOnly = false;
-        list.Remember(second);
-        QSettings settings;
-        list.Save(settings);
-    }
+    ServerChoice viewOnly = Server("127.0.0.1", 5983);
+    viewOnly.viewOnly = true;
+    Store({viewOnly, Server("127.0.0.1", 5982)});
     Dialogs dialogs;
     ASSERT_TRUE(Activate(dialogs.form));
     QLineEdit& host = *dialogs.form.Edit1();
@@ -198,20 +203,9 @@ TEST_F(RecentServerCompletionTest, DownOpensTheListOfServersByHostAndPort) {
 // At program start without a server on the command line, the dialog shows the server used
 // last, with its options.
 TEST_F(RecentServerCompletionTest, TheServerUsedLastFillsTheDialogAtStart) {
-    {
-        RecentServers list;
-        ServerChoice older;
-        older.host = QStringLiteral("desk");
-        older.port = 5901;
-        list.Remember(older);
-        ServerChoice latest;
-        latest.host = QStringLiteral("::1");
-        latest.port = 5983;
-        latest.stretch = true;
-        list.Remember(latest);
-        QSettings settings;
-        list.Save(settings);
-    }
+    ServerChoice latest = Server("::1", 5983);
+    latest.stretch = true;
+    Store({Server("desk", 5901), latest});
     Dialogs dialogs;
     const CommandLineConnect start(dialogs.form, dialogs.options, launch::ViewerArguments{}, "");
     EXPECT_EQ(dialogs.form.Edit1()->text(), "[::1]");
