@@ -29,11 +29,18 @@ ParseResult<ServerAddress> ParseServerAddress(std::string_view text) {
 std::string BracketedHost(std::string_view host) {
     if (host.find(':') == std::string_view::npos)
         return std::string(host);
-    return "[" + std::string(host) + "]";
+    // Appended, not added to a literal: gcc 12 warns of an overlap that cannot happen there.
+    std::string bracketed = "[";
+    bracketed += host;
+    bracketed += ']';
+    return bracketed;
 }
 
 std::string FormatServerAddress(const ServerAddress& address) {
-    return BracketedHost(address.host) + "::" + std::to_string(address.port);
+    std::string text = BracketedHost(address.host);
+    text += "::";
+    text += std::to_string(address.port);
+    return text;
 }
 
 ParseResult<ServerAddress> ParseServerAddress(std::string_view text, int portAlone) {

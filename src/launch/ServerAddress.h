@@ -16,11 +16,6 @@ struct ServerAddress {
 
 inline constexpr int FirstDisplayPort = 5900;
 
-// The forms ParseServerAddress reads, as the help and the connection dialog tell them.
-inline constexpr char ServerAddressForms[] =
-    "HOST (display 0), HOST:DISPLAY (port 5900 + DISPLAY) or HOST::PORT;\n"
-    "an IPv6 address goes in brackets: [::1]:1, [::1]::5901.";
-
 // What every place that takes a port says of one it refuses.
 inline constexpr char PortRule[] = "the port must be a number from 1 to 65535";
 

@@ -43,8 +43,9 @@ ParseResult<ViewerArguments> ParseViewerArguments(int argc, char** argv) {
 std::string ViewerUsage() {
     return "usage: corvex-viewer [OPTIONS] [SERVER]\n"
            "With a SERVER, connects to it at once; without, shows the connection dialog.\n"
-           "SERVER is " +
-           std::string(ServerAddressForms) + "\n" + ConnectionOptionsHelp() +
+           "SERVER is HOST (display 0), HOST:DISPLAY (port 5900 + DISPLAY) or HOST::PORT;\n"
+           "an IPv6 address goes in brackets: [::1]:1, [::1]::5901.\n" +
+           ConnectionOptionsHelp() +
            "  --view-only          send no keys or pointer movements\n"
            "  --fullscreen         full-screen mode\n"
            "  --stretch            stretch the desktop to the window\n"

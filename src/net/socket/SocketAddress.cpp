@@ -1,5 +1,8 @@
 #include "net/socket/SocketAddress.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -25,9 +28,9 @@ std::optional<SocketAddress> SocketAddress::FromRecord(const SockAddrIn6& buffer
         return address;
     }
     if (buffer.sin6_family == AF_INET_ && length >= static_cast<int>(sizeof(SockAddrIn))) {
-        SockAddrIn record;
-        std::memcpy(&record, &buffer, sizeof record);
-        return SocketAddress(record);
+        std::array<std::byte, sizeof(SockAddrIn)> bytes;
+        std::memcpy(bytes.data(), &buffer, bytes.size());
+        return SocketAddress(std::bit_cast<SockAddrIn>(bytes));
     }
     return std::nullopt;
 }

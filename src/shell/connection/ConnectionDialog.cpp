@@ -58,7 +58,6 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     label1_ = Label("Host Addr:", this);
     edit1_ = Edit(QString(), this);
     edit1_->setPlaceholderText(QStringLiteral("host, host:display or host::port"));
-    edit1_->setToolTip(QString::fromLatin1(launch::ServerAddressForms));
     label2_ = Label("Host Port:", this);
     edit2_ = Edit(QStringLiteral("5900"), this);
     label3_ = Label("Password:", this);

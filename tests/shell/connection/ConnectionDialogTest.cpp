@@ -187,7 +187,6 @@ TEST(ConnectionDialogTest, RefusedFieldsShowTheMessageAndCreateNoWindow) {
 TEST(ConnectionDialogTest, TheHostFieldSaysWhatItTakes) {
     Dialogs dialogs;
     EXPECT_EQ(dialogs.form.Edit1()->placeholderText(), "host, host:display or host::port");
-    EXPECT_TRUE(dialogs.form.Edit1()->toolTip().contains("HOST::PORT"));
 }
 
 TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
