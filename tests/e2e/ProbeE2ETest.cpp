@@ -127,7 +127,7 @@ TEST(ProbeE2ETest, WrongPasswordFailsAndIsNeverPrinted) {
 // An Xvnc that listens on ::1 alone, reached as [::1]::PORT and [::1]:DISPLAY.
 TEST(ProbeE2ETest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {
     REQUIRE_XVNC();
-    XvncServer server({.ipv6Only = true});
+    XvncServer server({.password = {}, .ipv6Only = true});
     ASSERT_TRUE(server.Running());
     std::vector<std::string> addresses = {"[::1]::" + std::to_string(server.Port())};
     if (server.Port() >= 5900) {
