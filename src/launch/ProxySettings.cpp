@@ -114,7 +114,7 @@ ParseResult<ProxySettings> ParseProxyUrl(std::string_view url) {
     } else {
         const auto port = ParsePort(portText.substr(1));
         if (!port)
-            return bad("the port must be a number from 1 to 65535");
+            return bad(PortRule);
         proxy.port = *port;
     }
     return {proxy, {}};

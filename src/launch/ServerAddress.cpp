@@ -23,6 +23,27 @@ std::optional<int> ParsePort(std::string_view text) {
 }
 
 ParseResult<ServerAddress> ParseServerAddress(std::string_view text) {
+    return ParseServerAddress(text, FirstDisplayPort);
+}
+
+std::string BracketedHost(std::string_view host) {
+    if (host.find(':') == std::string_view::npos)
+        return std::string(host);
+    // Appended, not added to a literal: gcc 12 warns of an overlap that cannot happen there.
+    std::string bracketed = "[";
+    bracketed += host;
+    bracketed += ']';
+    return bracketed;
+}
+
+std::string FormatServerAddress(const ServerAddress& address) {
+    std::string text = BracketedHost(address.host);
+    text += "::";
+    text += std::to_string(address.port);
+    return text;
+}
+
+ParseResult<ServerAddress> ParseServerAddress(std::string_view text, int portAlone) {
     const auto bad = [&](const std::string& why) {
         return ParseResult<ServerAddress>::Fail("bad server " + std::string(text) + ": " + why);
     };
@@ -44,11 +65,11 @@ ParseResult<ServerAddress> ParseServerAddress(std::string_view text) {
     if (address.host.empty())
         return bad("the host is missing");
     if (rest.empty()) {
-        address.port = FirstDisplayPort;
+        address.port = portAlone;
     } else if (rest.starts_with("::")) {
         const auto port = ParsePort(rest.substr(2));
         if (!port)
-            return bad("the port must be a number from 1 to 65535");
+            return bad(PortRule);
         address.port = *port;
     } else {
         const auto display = ParseNumber(rest.substr(1), 0, HighestPort - FirstDisplayPort);

@@ -15,6 +15,8 @@ namespace {
 // The socket's send-queue block size for this control.
 constexpr int SocketSendBlockSize = 65535;
 
+constexpr int HighestPort = 65535;
+
 bool IsBlank(const std::string& text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) > ' ')
@@ -63,6 +65,11 @@ void TCorvexVNCViewer::Connect() {
         DoConnectError("Server Port Is Not Set!", {});
         return;
     }
+    // The socket would keep the low 16 bits of any other number: another server.
+    if (port_ < 0 || port_ > HighestPort) {
+        DoConnectError("Server Port Is Out Of Range (1-65535)!");
+        return;
+    }
     // A SOCKS 5 or 4A proxy is given the name, so that it resolves it where it is: a name
     // only the far side of a tunnel knows still reaches its server.
     const std::string& level = socket_->SocksLevel();
@@ -70,7 +77,15 @@ void TCorvexVNCViewer::Connect() {
         ConnectTo(server_);
         return;
     }
-    socket_->DnsLookup(server_);
+    ConnectStep([this] { socket_->DnsLookup(server_); });
+}
+
+void TCorvexVNCViewer::ConnectStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const net::ESocketException& e) {
+        DoConnectError(e.what());
+    }
 }
 
 void TCorvexVNCViewer::ConnectOver(net::UniqueFd stream) {
@@ -98,10 +113,12 @@ void TCorvexVNCViewer::SocketDnsLookupDone(std::uint16_t error) {
 }
 
 void TCorvexVNCViewer::ConnectTo(const std::string& address) {
-    socket_->SetAddr(address);
-    socket_->SetPort(std::to_string(port_));
-    socket_->SetProto("tcp");
-    socket_->Connect();
+    ConnectStep([&] {
+        socket_->SetAddr(address);
+        socket_->SetPort(std::to_string(port_));
+        socket_->SetProto("tcp");
+        socket_->Connect();
+    });
 }
 
 void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {

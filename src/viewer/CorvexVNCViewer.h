@@ -213,6 +213,9 @@ private:
     // Socket events.
     void SocketDnsLookupDone(std::uint16_t error);
     void ConnectTo(const std::string& address);
+    // Runs a step of connecting; what the socket refuses by raising (a host, port or proxy it
+    // cannot use) ends the attempt as a connection error with the socket's reason.
+    void ConnectStep(const std::function<void()>& step);
     void SocketSessionConnected(std::uint16_t error);
     void SocketSessionClosed(std::uint16_t error);
     void SocketDataAvailable(std::uint16_t error);

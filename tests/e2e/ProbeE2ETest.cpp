@@ -124,6 +124,24 @@ TEST(ProbeE2ETest, WrongPasswordFailsAndIsNeverPrinted) {
     EXPECT_EQ(run.log.find(wrong), std::string::npos) << "the password was printed";
 }
 
+// An Xvnc that listens on ::1 alone, reached as [::1]::PORT and [::1]:DISPLAY.
+TEST(ProbeE2ETest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {
+    REQUIRE_XVNC();
+    XvncServer server({.password = {}, .ipv6Only = true});
+    ASSERT_TRUE(server.Running());
+    std::vector<std::string> addresses = {"[::1]::" + std::to_string(server.Port())};
+    if (server.Port() >= 5900) {
+        addresses.push_back("[::1]:" + std::to_string(server.Port() - 5900));
+    }
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        TempDir dir;
+        const ProbeRun run =
+            RunProbe(dir, {"--timeout", "60", "--out", dir.Path("frame.ppm"), address});
+        EXPECT_EQ(run.exitCode, 0) << run.log;
+    }
+}
+
 TEST(ProbeE2ETest, PasswordFromTheEnvironment) {
     REQUIRE_XVNC();
     XvncServer server({.password = "from env"});

@@ -1,4 +1,5 @@
 #include "net/TUSocket.h"
+#include "rfb/ScriptedRfbServer.h"
 #include "rfb/ScriptedSession.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/auth/VncAuth.h"
@@ -374,7 +375,7 @@ TEST(SessionHandshakeTest, HandlersMayDisconnectAtAnyEvent) {
     }
 }
 
-TEST(SessionConnectTest, MissingServerOrPort) {
+TEST(SessionConnectTest, MissingServerOrPortOutOfRange) {
     struct Case {
         std::string server;
         int port;
@@ -382,7 +383,10 @@ TEST(SessionConnectTest, MissingServerOrPort) {
     };
     for (const Case& c : {Case{"", 5900, "Server Address Is Not Set!"},
                           Case{" \t ", 5900, "Server Address Is Not Set!"},
-                          Case{"127.0.0.1", 0, "Server Port Is Not Set!"}}) {
+                          Case{"127.0.0.1", 0, "Server Port Is Not Set!"},
+                          Case{"127.0.0.1", -5, "Server Port Is Out Of Range (1-65535)!"},
+                          Case{"127.0.0.1", 65536, "Server Port Is Out Of Range (1-65535)!"},
+                          Case{"127.0.0.1", 99999999, "Server Port Is Out Of Range (1-65535)!"}}) {
         ScriptedSession s;
         s.viewer.SetServer(c.server);
         s.viewer.SetPort(c.port);
@@ -448,6 +452,41 @@ TEST(SessionConnectTest, ThroughAProxyThatResolvesNamesTheNameIsSentAsIs) {
         })) << "the proxy never got the name";
         EXPECT_TRUE(s.Events().empty());
     }
+}
+
+// What the socket refuses by raising while the connection starts (here a proxy host longer
+// than any host name) ends the attempt as a connection error; nothing escapes Connect.
+TEST(SessionConnectTest, ASocketThatRefusesToConnectReportsAConnectionError) {
+    for (const char* level : {"5", "4A"}) {
+        SCOPED_TRACE(level);
+        ScriptedSession s;
+        net::TUSocket& socket = s.viewer.Socket();
+        socket.SetSocksServer(std::string(300, 'p'));
+        socket.SetSocksPort("1080");
+        socket.SetSocksLevel(level);
+        s.viewer.SetServer("desk");
+        s.viewer.SetPort(5901);
+        EXPECT_NO_THROW(s.viewer.Connect());
+        ASSERT_EQ(s.Events().size(), 1u);
+        EXPECT_TRUE(s.Events()[0].starts_with("error:connect: ")) << s.Events()[0];
+        EXPECT_EQ(s.viewer.Socket().State(), net::wsClosed);
+    }
+}
+
+// An IPv6 address, as the name to look up, reaches a server that listens on ::1 alone.
+TEST(SessionConnectTest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {
+    shell::test::ScriptedRfbServer server(64, 48, "six", {}, 0, support::LoopbackFamily::Ipv6);
+    ScriptedSession s;
+    s.viewer.SetServer("::1");
+    s.viewer.SetPort(server.Port());
+    s.viewer.Connect();
+    ASSERT_TRUE(PumpUntil([&] {
+        const Events& events = s.Events();
+        return std::find(events.begin(), events.end(), "connected") != events.end() || s.Closed() ||
+               (!events.empty() && events[0].starts_with("error:"));
+    })) << "no end to the attempt";
+    EXPECT_TRUE(s.viewer.SessionRunning()) << (s.Events().empty() ? "" : s.Events()[0]);
+    EXPECT_EQ(s.viewer.FrameWidth(), 64);
 }
 
 TEST(SessionConnectTest, DisconnectWithoutSessionRaisesNothing) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The socket library binding: thirty entry points with WinSock 1.1 meaning, bound by name
+// The socket library binding: thirty-two entry points, thirty with WinSock 1.1 meaning and the
+// two address-text conversions of later versions (inet_pton, inet_ntop) for IPv6, bound by name
 // through LoadSocketProc on first use. Constants and records are our own definitions of the
 // values the socket component uses.
 
@@ -37,6 +38,7 @@ constexpr int FD_CLOSE = 32;
 
 // Address families, socket types, protocols.
 constexpr int AF_INET_ = 2;
+constexpr int AF_INET6_ = 23;
 constexpr int SOCK_STREAM_ = 1;
 constexpr int SOCK_DGRAM_ = 2;
 constexpr int SOCK_RAW_ = 3;
@@ -104,6 +106,18 @@ struct SockAddrIn { // 16 bytes
     InAddr sin_addr;
     std::uint8_t sin_zero[8] = {};
 };
+struct In6Addr {
+    std::uint8_t s6_addr_[16] = {};
+};
+struct SockAddrIn6 { // 28 bytes
+    std::uint16_t sin6_family = AF_INET6_;
+    std::uint16_t sin6_port = 0;
+    std::uint32_t sin6_flowinfo = 0;
+    In6Addr sin6_addr;
+    std::uint32_t sin6_scope_id = 0;
+};
+// The room an address of text form needs, its terminating zero included.
+constexpr int INET6_ADDRSTRLEN_ = 46;
 struct SockAddr {
     std::uint16_t sa_family = 0;
     char sa_data[14] = {};

@@ -1,4 +1,4 @@
-// The thirty entry points of the socket library, each written once as
+// The thirty-two entry points of the socket library, each written once as
 //   CORVEX_SOCKET_ENTRY(name, result, (parameters), (arguments))
 // where the arguments name the parameters in order, ready to pass them on. Every list of the
 // entry points is generated from here: the names the binding asks for, the pointer types,
@@ -62,8 +62,12 @@ CORVEX_SOCKET_ENTRY(recvfrom, int,
                     (TSocket s, char* buf, int len, int flags, SockAddr* from, int* fromlen),
                     (s, buf, len, flags, from, fromlen))
 
-// Byte order and dotted addresses.
+// Byte order and address texts: dotted IPv4 ones, and either family's (inet_pton gives 1
+// for an address, 0 for a text that is not one; inet_ntop gives dst or null).
 CORVEX_SOCKET_ENTRY(htons, std::uint16_t, (std::uint16_t v), (v))
 CORVEX_SOCKET_ENTRY(ntohs, std::uint16_t, (std::uint16_t v), (v))
 CORVEX_SOCKET_ENTRY(inet_addr, std::uint32_t, (const char* cp), (cp))
 CORVEX_SOCKET_ENTRY(inet_ntoa, char*, (InAddr in), (in))
+CORVEX_SOCKET_ENTRY(inet_pton, int, (int af, const char* src, void* dst), (af, src, dst))
+CORVEX_SOCKET_ENTRY(inet_ntop, const char*, (int af, const void* src, char* dst, int size),
+                    (af, src, dst, size))

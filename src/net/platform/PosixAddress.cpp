@@ -1,7 +1,9 @@
 // Address text and byte order conversions.
 
+#include "net/platform/PosixErrors.h"
 #include "net/platform/PosixProvider.h"
 
+#include <arpa/inet.h>
 #include <bit>
 #include <cctype>
 #include <cstdio>
@@ -52,6 +54,18 @@ bool ReadPart(const char*& cp, std::uint64_t& value) {
         digits = true;
     }
     return digits;
+}
+
+// The system's family for one of the socket library's, or -1.
+int NativeFamily(int af) {
+    switch (af) {
+    case AF_INET_:
+        return AF_INET;
+    case AF_INET6_:
+        return AF_INET6;
+    default:
+        return -1;
+    }
 }
 
 std::uint32_t ToNetworkOrder(std::uint32_t host) {
@@ -105,6 +119,31 @@ char* inet_ntoa(InAddr in) {
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", host >> 24, (host >> 16) & 0xFF,
                   (host >> 8) & 0xFF, host & 0xFF);
     return text;
+}
+
+int inet_pton(int af, const char* src, void* dst) {
+    const int family = NativeFamily(af);
+    if (family < 0) {
+        return Fail(WSAEAFNOSUPPORT);
+    }
+    if (src == nullptr || dst == nullptr) {
+        return Fail(WSAEFAULT);
+    }
+    return ::inet_pton(family, src, dst);
+}
+
+const char* inet_ntop(int af, const void* src, char* dst, int size) {
+    const int family = NativeFamily(af);
+    if (family < 0) {
+        Fail(WSAEAFNOSUPPORT);
+        return nullptr;
+    }
+    if (src == nullptr || dst == nullptr || size <= 0 ||
+        ::inet_ntop(family, src, dst, static_cast<socklen_t>(size)) == nullptr) {
+        Fail(WSAEFAULT);
+        return nullptr;
+    }
+    return dst;
 }
 
 std::uint16_t htons(std::uint16_t v) {

@@ -17,7 +17,7 @@ TSocket socket(int af, int type, int protocol) {
     if (!CheckStarted()) {
         return INVALID_SOCKET;
     }
-    if (af != AF_INET_) {
+    if (af != AF_INET_ && af != AF_INET6_) {
         Fail(WSAEAFNOSUPPORT);
         return INVALID_SOCKET;
     }
@@ -36,7 +36,7 @@ TSocket socket(int af, int type, int protocol) {
         Fail(WSAESOCKTNOSUPPORT);
         return INVALID_SOCKET;
     }
-    UniqueFd fd(::socket(AF_INET, posixType | SOCK_CLOEXEC, protocol));
+    UniqueFd fd(::socket(af == AF_INET6_ ? AF_INET6 : AF_INET, posixType | SOCK_CLOEXEC, protocol));
     if (!fd) {
         FailFromErrno();
         return INVALID_SOCKET;
@@ -79,12 +79,11 @@ int bind(TSocket s, const SockAddr* name, int namelen) {
     if (!socket) {
         return SOCKET_ERROR;
     }
-    sockaddr_in address;
+    NativeAddress address;
     if (const int error = ToSockaddr(name, namelen, address); error != 0) {
         return Fail(error);
     }
-    if (::bind(socket->fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
-        0) {
+    if (::bind(socket->fd.get(), address.Get(), address.length) != 0) {
         return FailFromErrno();
     }
     return 0;
@@ -123,9 +122,8 @@ TSocket accept(TSocket s, SockAddr* addr, int* addrlen) {
         Fail(WSAEFAULT);
         return INVALID_SOCKET;
     }
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    UniqueFd fd(::accept4(socket->fd.get(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
+    NativeAddress peer;
+    UniqueFd fd(::accept4(socket->fd.get(), peer.Get(), &peer.length,
                           SOCK_CLOEXEC | (socket->nonBlocking ? SOCK_NONBLOCK : 0)));
     const int acceptError = errno;
     socket->acceptPending = false; // accepting re-enables FD_ACCEPT
@@ -159,7 +157,7 @@ int connect(TSocket s, const SockAddr* name, int namelen) {
     if (!socket) {
         return SOCKET_ERROR;
     }
-    sockaddr_in address;
+    NativeAddress address;
     if (const int error = ToSockaddr(name, namelen, address); error != 0) {
         return Fail(error);
     }
@@ -177,8 +175,7 @@ int connect(TSocket s, const SockAddr* name, int namelen) {
     }
     int result;
     do {
-        result = ::connect(socket->fd.get(), reinterpret_cast<const sockaddr*>(&address),
-                           sizeof address);
+        result = ::connect(socket->fd.get(), address.Get(), address.length);
     } while (result != 0 && errno == EINTR && !socket->nonBlocking);
     if (result != 0) {
         const int error = errno;
@@ -237,9 +234,8 @@ int QueryAddress(TSocket s, SockAddr* name, int* namelen, AddressQuery query) {
     if (!socket) {
         return SOCKET_ERROR;
     }
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (query(socket->fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    NativeAddress address;
+    if (query(socket->fd.get(), address.Get(), &address.length) != 0) {
         return FailFromErrno();
     }
     const int error = FromSockaddr(address, name, namelen);

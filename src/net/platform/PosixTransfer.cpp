@@ -102,13 +102,12 @@ int ReceiveStream(PosixSocket& socket, char* buf, int len, bool peek) {
     return CopyBuffered(socket, buf, wanted, peek);
 }
 
-int ReceiveDirect(PosixSocket& socket, char* buf, int len, int flags, sockaddr_in* from) {
-    socklen_t fromLength = sizeof(sockaddr_in);
+int ReceiveDirect(PosixSocket& socket, char* buf, int len, int flags, NativeAddress* from) {
     ssize_t got;
     do {
-        got =
-            ::recvfrom(socket.fd.get(), buf, static_cast<std::size_t>(len), PosixFlags(flags),
-                       reinterpret_cast<sockaddr*>(from), from != nullptr ? &fromLength : nullptr);
+        got = ::recvfrom(socket.fd.get(), buf, static_cast<std::size_t>(len), PosixFlags(flags),
+                         from != nullptr ? from->Get() : nullptr,
+                         from != nullptr ? &from->length : nullptr);
     } while (got < 0 && errno == EINTR);
     return got < 0 ? FailFromErrno() : static_cast<int>(got);
 }
@@ -139,7 +138,7 @@ int Receive(PosixSocket* socket, char* buf, int len, int flags, SockAddr* from, 
     if (fromlen == nullptr || *fromlen < static_cast<int>(sizeof(SockAddrIn))) {
         return ReenableRead(*socket, Fail(WSAEFAULT));
     }
-    sockaddr_in sender{};
+    NativeAddress sender;
     const int result = ReceiveDirect(*socket, buf, len, flags, &sender);
     if (result >= 0) {
         FromSockaddr(sender, from, fromlen);
@@ -152,15 +151,15 @@ int Receive(PosixSocket* socket, char* buf, int len, int flags, SockAddr* from, 
     return Receive(UseSocket(s), buf, len, flags, nullptr, nullptr);
 }
 
-int Transmit(PosixSocket& socket, const char* buf, int len, int flags, const sockaddr_in* to) {
+int Transmit(PosixSocket& socket, const char* buf, int len, int flags, const NativeAddress* to) {
     if (socket.sendShutdown) {
         return Fail(WSAESHUTDOWN);
     }
     ssize_t sent;
     do {
         sent = ::sendto(socket.fd.get(), buf, static_cast<std::size_t>(len),
-                        PosixFlags(flags) | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(to),
-                        to != nullptr ? sizeof *to : 0);
+                        PosixFlags(flags) | MSG_NOSIGNAL, to != nullptr ? to->Get() : nullptr,
+                        to != nullptr ? to->length : 0);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         const int error = ErrorFromErrno(errno);
@@ -252,7 +251,7 @@ int sendto(TSocket s, const char* buf, int len, int flags, const SockAddr* to, i
         }
         return Transmit(*socket, buf, len, flags, nullptr);
     }
-    sockaddr_in address;
+    NativeAddress address;
     if (const int error = ToSockaddr(to, tolen, address); error != 0) {
         return Fail(error);
     }

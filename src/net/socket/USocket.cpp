@@ -61,7 +61,7 @@ void TCustomUSocket::ReleaseHandleQuietly() {
 }
 
 void TCustomUSocket::ResetDefaults() {
-    remoteSockAddr_ = SockAddrIn{};
+    remoteSockAddr_ = SocketAddress{};
     addrSet_ = addrValid_ = false;
     portSet_ = portValid_ = false;
     protoValid_ = localPortValid_ = false;

@@ -7,6 +7,7 @@
 #include "net/binding/SocketBinding.h"
 #include "net/loop/EventLoop.h"
 #include "net/socket/Buffer.h"
+#include "net/socket/SocketAddress.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -337,7 +339,7 @@ protected:
     int portNumber_ = 0; // host order
     int localPortNumber_ = 0;
     int socketType_ = SOCK_STREAM_;
-    SockAddrIn remoteSockAddr_;
+    SocketAddress remoteSockAddr_;
     TSocket socketHandle_ = INVALID_SOCKET;
     TSocketState state_ = wsClosed;
     int lastError_ = 0;
@@ -398,7 +400,9 @@ private:
     // the report raises; gives false.
     bool ReleaseAndReport(const char* funcName);
 
-    bool BoundSockAddr(SockAddrIn& local);
+    std::optional<SocketAddress> BoundSockAddr();
+    // The peer's address while connected; a failure is reported in funcName.
+    std::optional<SocketAddress> PeerSockAddrReported(const std::string& funcName);
     void ReleaseHandleQuietly();
     // Turns the linger option off without reporting; false when the platform refuses.
     static bool StopLingering(TSocket socket);

@@ -8,59 +8,56 @@ namespace {
 
 const std::string ErrorText = "error";
 
-std::string DottedText(const InAddr& address) {
-    const char* text = ws::inet_ntoa(address);
-    return text != nullptr ? text : ErrorText;
+std::string TextOr(const std::string& text) {
+    return text.empty() ? ErrorText : text;
+}
+
+// One of the socket's addresses, as the library gives it; none when it fails.
+using AddressQuery = int (*)(TSocket s, SockAddr* name, int* namelen);
+
+std::optional<SocketAddress> QueryAddress(TSocket handle, AddressQuery query) {
+    SockAddrIn6 record; // room for either family's record
+    int length = sizeof record;
+    if (query(handle, reinterpret_cast<SockAddr*>(&record), &length) == SOCKET_ERROR)
+        return std::nullopt;
+    return SocketAddress::FromRecord(record, length);
 }
 
 } // namespace
 
-std::string TCustomUSocket::PeerAddr() {
+std::optional<SocketAddress> TCustomUSocket::PeerSockAddrReported(const std::string& funcName) {
     if (state_ != wsConnected)
-        return ErrorText;
-    SockAddrIn peer;
-    int length = sizeof peer;
-    if (ws::getpeername(socketHandle_, reinterpret_cast<SockAddr*>(&peer), &length) ==
-        SOCKET_ERROR) {
-        ReportSocketError("GetPeerName");
-        return ErrorText;
-    }
-    return DottedText(peer.sin_addr);
+        return std::nullopt;
+    const auto peer = QueryAddress(socketHandle_, ws::getpeername);
+    if (!peer)
+        ReportSocketError(funcName);
+    return peer;
+}
+
+std::string TCustomUSocket::PeerAddr() {
+    const auto peer = PeerSockAddrReported("GetPeerName");
+    return peer ? TextOr(peer->Text()) : ErrorText;
 }
 
 std::string TCustomUSocket::PeerPort() {
-    if (state_ != wsConnected)
-        return ErrorText;
-    SockAddrIn peer;
-    int length = sizeof peer;
-    if (ws::getpeername(socketHandle_, reinterpret_cast<SockAddr*>(&peer), &length) ==
-        SOCKET_ERROR) {
-        ReportSocketError("GetPeerPort");
-        return ErrorText;
-    }
-    return std::to_string(ws::ntohs(peer.sin_port));
+    const auto peer = PeerSockAddrReported("GetPeerPort");
+    return peer ? std::to_string(ws::ntohs(peer->Port())) : ErrorText;
 }
 
 std::string TCustomUSocket::BoundAddr() {
-    SockAddrIn local;
-    if (!BoundSockAddr(local))
-        return ErrorText;
-    return DottedText(local.sin_addr);
+    const auto local = BoundSockAddr();
+    return local ? TextOr(local->Text()) : ErrorText;
 }
 
 std::string TCustomUSocket::BoundPort() {
-    SockAddrIn local;
-    if (!BoundSockAddr(local))
-        return ErrorText;
-    return std::to_string(ws::ntohs(local.sin_port));
+    const auto local = BoundSockAddr();
+    return local ? std::to_string(ws::ntohs(local->Port())) : ErrorText;
 }
 
-bool TCustomUSocket::BoundSockAddr(SockAddrIn& local) {
+std::optional<SocketAddress> TCustomUSocket::BoundSockAddr() {
     if (state_ != wsBound && state_ != wsConnected && state_ != wsListening)
-        return false;
-    int length = sizeof local;
-    return ws::getsockname(socketHandle_, reinterpret_cast<SockAddr*>(&local), &length) !=
-           SOCKET_ERROR;
+        return std::nullopt;
+    return QueryAddress(socketHandle_, ws::getsockname);
 }
 
 int TCustomUSocket::PeerSockAddr(void* buffer, int size) {

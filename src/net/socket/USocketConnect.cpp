@@ -62,8 +62,7 @@ void TCustomUSocket::Connect() {
         std::ignore = SetState(wsConnected) && DoSessionConnected(0);
         return;
     }
-    if (ws::connect(socketHandle_, reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
-                    sizeof remoteSockAddr_) == 0 ||
+    if (ws::connect(socketHandle_, remoteSockAddr_.Record(), remoteSockAddr_.RecordSize()) == 0 ||
         ws::WSAGetLastError() == WSAEWOULDBLOCK) {
         std::ignore = SetState(wsConnecting);
         return;
@@ -94,7 +93,7 @@ bool TCustomUSocket::ApplyDatagramOptions() {
                 return false;
         }
     }
-    if (remoteSockAddr_.sin_addr.s_addr_ == INADDR_NONE_)
+    if (remoteSockAddr_.Ipv4() == INADDR_NONE_)
         return SetOption(SOL_SOCKET_, SO_BROADCAST_, 1, "setsockopt(SO_BROADCAST)");
     return true;
 }

@@ -44,8 +44,8 @@ void TCustomUSocket::Listen() {
 bool TCustomUSocket::BindForListening(bool datagram) {
     if (datagram && reuseAddr_ && !OptionSet(SOL_SOCKET_, SO_REUSEADDR_, OptionOn))
         return ReleaseAndReport("setsockopt(SO_REUSEADDR)");
-    if (ws::bind(socketHandle_, reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
-                 sizeof remoteSockAddr_) == SOCKET_ERROR)
+    if (ws::bind(socketHandle_, remoteSockAddr_.Record(), remoteSockAddr_.RecordSize()) ==
+        SOCKET_ERROR)
         return ReleaseAndReport("Bind");
     return true;
 }
@@ -72,11 +72,15 @@ TSocket TCustomUSocket::Accept() {
         ReportInvalid("not a listening socket");
         return INVALID_SOCKET;
     }
-    int length = sizeof remoteSockAddr_;
-    acceptedHandle_ =
-        ws::accept(socketHandle_, reinterpret_cast<SockAddr*>(&remoteSockAddr_), &length);
-    if (acceptedHandle_ == INVALID_SOCKET)
+    SockAddrIn6 peer; // room for either family's record
+    int length = sizeof peer;
+    acceptedHandle_ = ws::accept(socketHandle_, reinterpret_cast<SockAddr*>(&peer), &length);
+    if (acceptedHandle_ == INVALID_SOCKET) {
         ReportSocketError("Accept");
+        return acceptedHandle_;
+    }
+    if (const auto address = SocketAddress::FromRecord(peer, length))
+        remoteSockAddr_ = *address;
     return acceptedHandle_;
 }
 

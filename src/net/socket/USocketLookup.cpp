@@ -21,6 +21,18 @@ std::string DottedText(std::uint32_t address) {
     return text != nullptr ? text : std::string();
 }
 
+// An IPv4 address in dotted form or an IPv6 address, as its usual text; none for a name.
+std::optional<std::string> AddressLiteral(const std::string& hostName) {
+    if (IsDottedAddress(hostName)) {
+        const std::uint32_t address = ws::inet_addr(hostName.c_str());
+        if (address != INADDR_NONE_)
+            return DottedText(address);
+    }
+    if (const std::optional<In6Addr> address = Ipv6FromText(hostName))
+        return SocketAddress(*address).Text();
+    return std::nullopt;
+}
+
 // The host record lies inside the lookup buffer; every pointer in it is checked to stay
 // there before it is followed.
 class HostRecord {
@@ -79,14 +91,11 @@ void TCustomUSocket::DnsLookup(const std::string& hostName) {
     dnsResult_.clear();
     dnsResultList_.clear();
 
-    if (IsDottedAddress(hostName)) {
-        const std::uint32_t address = ws::inet_addr(hostName.c_str());
-        if (address != INADDR_NONE_) {
-            dnsResult_ = DottedText(address);
-            dnsResultList_.push_back(dnsResult_);
-            std::ignore = Raise(OnDnsLookupDone, 0);
-            return;
-        }
+    if (const std::optional<std::string> address = AddressLiteral(hostName)) {
+        dnsResult_ = *address;
+        dnsResultList_.push_back(dnsResult_);
+        std::ignore = Raise(OnDnsLookupDone, 0);
+        return;
     }
 
     pendingLookup_ = false;

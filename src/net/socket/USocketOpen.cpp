@@ -23,7 +23,7 @@ bool TCustomUSocket::InUse(const std::string& operation) {
 
 bool TCustomUSocket::OpenHandle(const char* funcName) {
     ClearSendQueue();
-    socketHandle_ = ws::socket(AF_INET_, socketType_, protoNumber_);
+    socketHandle_ = ws::socket(remoteSockAddr_.Family(), socketType_, protoNumber_);
     return Succeeded(socketHandle_ != INVALID_SOCKET, funcName);
 }
 

@@ -146,7 +146,7 @@ void TCustomUSocket::ResolvePort() {
     if (portValid_)
         return;
     portNumber_ = PortNumber(port_);
-    remoteSockAddr_.sin_port = ws::htons(static_cast<std::uint16_t>(portNumber_));
+    remoteSockAddr_.SetPort(ws::htons(static_cast<std::uint16_t>(portNumber_)));
     portValid_ = true;
 }
 
@@ -160,7 +160,11 @@ void TCustomUSocket::ResolveLocalPort() {
 void TCustomUSocket::ResolveAddr() {
     if (addrValid_)
         return;
-    remoteSockAddr_.sin_addr.s_addr_ = USocketResolveHost(addr_);
+    // An IPv6 address is taken as it is; any other text is an IPv4 address or a name.
+    const std::uint16_t port = remoteSockAddr_.Port();
+    const std::optional<In6Addr> ipv6 = Ipv6FromText(addr_);
+    remoteSockAddr_ = ipv6 ? SocketAddress(*ipv6) : SocketAddress(USocketResolveHost(addr_));
+    remoteSockAddr_.SetPort(port);
     addrValid_ = true;
 }
 

@@ -97,9 +97,8 @@ bool TCustomUSocket::HandleSendFailure(int code) {
 int TCustomUSocket::TransmitRaw(const void* data, int len) {
     const auto* bytes = static_cast<const char*>(data);
     if (socketType_ == SOCK_DGRAM_)
-        return ws::sendto(socketHandle_, bytes, len, sendFlags_,
-                          reinterpret_cast<const SockAddr*>(&remoteSockAddr_),
-                          sizeof remoteSockAddr_);
+        return ws::sendto(socketHandle_, bytes, len, sendFlags_, remoteSockAddr_.Record(),
+                          remoteSockAddr_.RecordSize());
     return ws::send(socketHandle_, bytes, len, sendFlags_);
 }
 

@@ -100,7 +100,7 @@ void TCustomSocksUSocket::Connect() {
             portNumber_ = PortNumber(port_);
         }))
         return;
-    remoteSockAddr_ = proxy;
+    remoteSockAddr_ = SocketAddress(proxy);
     portValid_ = addrValid_ = true;
     if (!StaysAlive([this] { TCustomUSocket::Connect(); }))
         return;

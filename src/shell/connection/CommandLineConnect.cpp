@@ -3,6 +3,7 @@
 #include "launch/SshTunnel.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionDialog.h"
+#include "shell/connection/RecentServerCompletion.h"
 #include "shell/options/OptionMapping.h"
 #include "shell/options/SocksMapping.h"
 #include "shell/viewer/ViewerWindow.h"
@@ -62,15 +63,19 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
                                        const launch::ViewerArguments& arguments,
                                        const std::string& password)
     : form_(form) {
-    SetOptionsDialog(options, arguments);
     const launch::ConnectionOptions& connection = arguments.connection;
+    // Without a server to connect to, the dialog offers the one used last.
+    if (!connection.server) {
+        form.ServerCompletion().ShowLatest();
+    }
+    SetOptionsDialog(options, arguments);
     if (!connection.passwdFile.empty()) {
         form.Edit3()->setText(QString::fromStdString(password));
     }
     if (!connection.server) {
         return;
     }
-    form.Edit1()->setText(QString::fromStdString(connection.server->host));
+    form.Edit1()->setText(QString::fromStdString(launch::BracketedHost(connection.server->host)));
     form.Edit2()->setText(QString::number(connection.server->port));
     if (!connection.via) {
         form.BitBtn1Click();

@@ -58,6 +58,7 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
 
     label1_ = Label("Host Addr:", this);
     edit1_ = Edit(QString(), this);
+    edit1_->setPlaceholderText(QStringLiteral("host, host:display or host::port"));
     label2_ = Label("Host Port:", this);
     edit2_ = Edit(QStringLiteral("5900"), this);
     label3_ = Label("Password:", this);
@@ -155,6 +156,12 @@ void TForm1::BitBtn1Click() {
                      QStringLiteral("SOCKS proxy host can't be blank!"), MessageIcon::None});
         return;
     }
+    const auto server = ServerFromFields(edit1_->text(), edit2_->text());
+    if (!server.value) {
+        ShowMessage({this, QCoreApplication::applicationName(),
+                     QString::fromStdString(server.error), MessageIcon::None});
+        return;
+    }
     // One attempt at a time: a new one replaces the one running.
     if (Connecting()) {
         StopConnecting();
@@ -169,16 +176,16 @@ void TForm1::BitBtn1Click() {
     viewerWindow_ = window;
 
     viewer::TCorvexVNCViewer& control = window->Viewer();
-    control.SetServer(edit1_->text().toStdString());
-    control.SetPort(PortFromText(edit2_->text()));
+    control.SetServer(server.value->host);
+    control.SetPort(server.value->port);
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
     ApplySocksFrom(options_, control.Socket());
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
     window->Recovery().SetAutomatic(options_.chkReconnect()->isChecked());
-    attemptChoice_ = recentServers_->Choice();
-    StartAttempt(*window,
-                 edit1_->text().trimmed() + QLatin1Char(':') + QString::number(control.Port()));
+    attemptChoice_ = recentServers_->Choice(*server.value);
+    StartAttempt(*window, QString::fromStdString(launch::BracketedHost(server.value->host)) +
+                              QLatin1Char(':') + QString::number(control.Port()));
     if (tunnel_) {
         control.ConnectOver(std::move(tunnel_));
     } else {

@@ -1,14 +1,15 @@
 #include "shell/connection/RecentServerCompletion.h"
 
 #include "shell/common/RadioGroup.h"
-#include "shell/connection/ConnectionFields.h"
 #include "shell/options/OptionsDialog.h"
 #include "shell/options/SocksMapping.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -22,19 +23,34 @@ RecentServerCompletion::RecentServerCompletion(QLineEdit& host, QLineEdit& port,
       completer_(new QCompleter(this)) {
     QSettings settings;
     servers_ = RecentServers::Load(settings);
-    completer_->setModel(new QStringListModel(servers_.Hosts(), completer_));
+    completer_->setModel(new QStringListModel(servers_.Addresses(), completer_));
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setModelSorting(QCompleter::UnsortedModel);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     host_.setCompleter(completer_);
-    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
-            [this](const QString& chosen) { Fill(chosen); });
+    host_.installEventFilter(this);
+    // Once the field has taken the chosen text, which the host alone then replaces.
+    connect(
+        completer_, qOverload<const QString&>(&QCompleter::activated), this,
+        [this](const QString& chosen) { FillChosen(chosen); }, Qt::QueuedConnection);
 }
 
-ServerChoice RecentServerCompletion::Choice() const {
+bool RecentServerCompletion::eventFilter(QObject* watched, QEvent* event) {
+    const bool down = event->type() == QEvent::KeyPress &&
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+                      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    if (watched != &host_ || !down || completer_->popup()->isVisible()) {
+        return false;
+    }
+    completer_->setCompletionPrefix(QString());
+    completer_->complete();
+    return true;
+}
+
+ServerChoice RecentServerCompletion::Choice(const launch::ServerAddress& server) const {
     ServerChoice choice;
-    choice.host = host_.text().trimmed();
-    choice.port = PortFromText(port_.text());
+    choice.host = QString::fromStdString(server.host);
+    choice.port = server.port;
     const int item = options_.rgEncoding()->ItemIndex();
     if (item >= 0) {
         choice.encoding = options_.rgEncoding()->Item(item)->text();
@@ -52,15 +68,30 @@ void RecentServerCompletion::Remember(const ServerChoice& choice) {
     servers_.Remember(choice);
     QSettings settings;
     servers_.Save(settings);
-    static_cast<QStringListModel*>(completer_->model())->setStringList(servers_.Hosts());
+    static_cast<QStringListModel*>(completer_->model())->setStringList(servers_.Addresses());
 }
 
-void RecentServerCompletion::Fill(const QString& host) {
-    const ServerChoice* found = servers_.Find(host);
-    if (found == nullptr) {
+void RecentServerCompletion::ShowLatest() {
+    if (!servers_.Entries().empty()) {
+        Fill(servers_.Entries().front());
+    }
+}
+
+void RecentServerCompletion::FillChosen(const QString& address) {
+    const auto server = launch::ParseServerAddress(address.toStdString());
+    if (!server.value) {
         return;
     }
-    const ServerChoice choice = *found; // the list may change while the dialogs react
+    const ServerChoice* found =
+        servers_.Find(QString::fromStdString(server.value->host), server.value->port);
+    if (found != nullptr) {
+        Fill(*found); // a copy: the list may change while the dialogs react
+    }
+}
+
+// The host field shows the host alone, so the port field is the one place of the port.
+void RecentServerCompletion::Fill(ServerChoice choice) {
+    host_.setText(QString::fromStdString(launch::BracketedHost(choice.host.toStdString())));
     port_.setText(QString::number(choice.port));
     TRadioGroup& encoding = *options_.rgEncoding();
     for (int i = 0; i < encoding.Count(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/ServerAddress.h"
 #include "shell/connection/RecentServers.h"
 
 #include <QObject>
@@ -12,22 +13,29 @@ namespace corvex::shell {
 class TOption_F;
 
 // Offers the remembered servers (RecentServers, in the user's settings) as completions of
-// the connection dialog's host field, most recent first; choosing one fills the port field
-// and the options dialog. A proxy password typed for another proxy is cleared then, so it
-// never goes to a proxy it was not meant for.
+// the connection dialog's host field, as HOST::PORT, most recent first; the Down key opens the
+// whole list. Choosing one fills the host and port fields and the options dialog. A proxy
+// password typed for another proxy is cleared then, so it never goes to a proxy it was not
+// meant for.
 class RecentServerCompletion final : public QObject {
 public:
     RecentServerCompletion(QLineEdit& host, QLineEdit& port, TOption_F& options);
 
     QCompleter* Completer() const { return completer_; }
 
-    // What the dialogs hold now, passwords left out.
-    ServerChoice Choice() const;
+    // The options the dialogs hold now for this server, passwords left out.
+    ServerChoice Choice(const launch::ServerAddress& server) const;
     // Puts a server at the top of the remembered list, in the settings and the completions.
     void Remember(const ServerChoice& choice);
+    // Fills the dialogs with the server used last, if any.
+    void ShowLatest();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Fill(const QString& host);
+    void FillChosen(const QString& address);
+    void Fill(ServerChoice choice);
     void ShowProxy(const ProxyChoice& proxy);
     ProxyChoice ShownProxy() const;
 

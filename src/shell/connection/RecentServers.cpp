@@ -1,21 +1,30 @@
 #include "shell/connection/RecentServers.h"
 
+#include "launch/ServerAddress.h"
+
 #include <QSettings>
 #include <algorithm>
+#include <optional>
 
 namespace corvex::shell {
 namespace {
 
 const QString ArrayName = QStringLiteral("RecentServers");
 
-bool SameHost(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+bool SameServer(const ServerChoice& entry, const QString& host, int port) {
+    return entry.port == port && entry.host.compare(host.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-ServerChoice ReadEntry(const QSettings& settings) {
+// An entry whose port is not one is refused whole: any other port may be another server.
+std::optional<ServerChoice> ReadEntry(const QSettings& settings) {
     ServerChoice entry;
     entry.host = settings.value(QStringLiteral("host")).toString().trimmed();
-    entry.port = settings.value(QStringLiteral("port"), entry.port).toInt();
+    const QString portText = settings.value(QStringLiteral("port"), entry.port).toString();
+    const std::optional<int> port = launch::ParsePort(portText.toStdString());
+    if (entry.host.isEmpty() || !port) {
+        return std::nullopt;
+    }
+    entry.port = *port;
     entry.encoding = settings.value(QStringLiteral("encoding")).toString();
     entry.eightBit = settings.value(QStringLiteral("eightBit"), false).toBool();
     entry.viewOnly = settings.value(QStringLiteral("viewOnly"), false).toBool();
@@ -51,12 +60,12 @@ void WriteEntry(QSettings& settings, const ServerChoice& entry) {
 
 RecentServers RecentServers::Load(QSettings& settings) {
     RecentServers list;
-    const int size = settings.beginReadArray(ArrayName);
+    const int size = std::min(settings.beginReadArray(ArrayName), MostRead);
     for (int i = 0; i < size && static_cast<int>(list.entries_.size()) < Capacity; ++i) {
         settings.setArrayIndex(i);
-        ServerChoice entry = ReadEntry(settings);
-        if (!entry.host.isEmpty() && list.Find(entry.host) == nullptr) {
-            list.entries_.push_back(std::move(entry));
+        std::optional<ServerChoice> entry = ReadEntry(settings);
+        if (entry && list.Find(entry->host, entry->port) == nullptr) {
+            list.entries_.push_back(std::move(*entry));
         }
     }
     settings.endArray();
@@ -78,25 +87,27 @@ void RecentServers::Remember(ServerChoice choice) {
     if (choice.host.isEmpty()) {
         return;
     }
-    std::erase_if(entries_,
-                  [&](const ServerChoice& entry) { return SameHost(entry.host, choice.host); });
+    std::erase_if(entries_, [&](const ServerChoice& entry) {
+        return SameServer(entry, choice.host, choice.port);
+    });
     entries_.insert(entries_.begin(), std::move(choice));
     if (entries_.size() > static_cast<std::size_t>(Capacity)) {
         entries_.resize(Capacity);
     }
 }
 
-QStringList RecentServers::Hosts() const {
-    QStringList hosts;
+QStringList RecentServers::Addresses() const {
+    QStringList addresses;
     for (const ServerChoice& entry : entries_) {
-        hosts.append(entry.host);
+        addresses.append(QString::fromStdString(
+            launch::FormatServerAddress({entry.host.toStdString(), entry.port})));
     }
-    return hosts;
+    return addresses;
 }
 
-const ServerChoice* RecentServers::Find(const QString& host) const {
+const ServerChoice* RecentServers::Find(const QString& host, int port) const {
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const ServerChoice& e) {
-        return SameHost(e.host, host.trimmed());
+        return SameServer(e, host, port);
     });
     return found != entries_.end() ? &*found : nullptr;
 }

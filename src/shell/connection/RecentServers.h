@@ -35,27 +35,31 @@ struct ServerChoice {
     bool operator==(const ServerChoice&) const = default;
 };
 
-// The servers most recently connected to, most recent first, one entry per host (compared
-// without regard to case), never more than Capacity. Kept in the user's settings.
+// The servers most recently connected to, most recent first, one entry per host and port
+// (hosts compared without regard to case), never more than Capacity. Kept in the user's
+// settings.
 class RecentServers {
 public:
     static constexpr int Capacity = 10;
+    // However many entries the settings claim, no more are read: blank, refused or repeated
+    // entries of a file edited by hand may come before the ones kept.
+    static constexpr int MostRead = 10 * Capacity;
 
-    // Reads the list from settings; entries without a host are skipped, and only the first
-    // Capacity are kept.
+    // Reads the list from settings; entries without a host or with a port that is not one
+    // (1 to 65535) are skipped, and only the first Capacity are kept.
     static RecentServers Load(QSettings& settings);
     // Replaces the list in settings with this one.
     void Save(QSettings& settings) const;
 
-    // Puts a server at the top, in place of an entry for the same host; the oldest entry
-    // goes beyond Capacity. A choice without a host is ignored.
+    // Puts a server at the top, in place of an entry for the same host and port; the oldest
+    // entry goes beyond Capacity. A choice without a host is ignored.
     void Remember(ServerChoice choice);
 
     const std::vector<ServerChoice>& Entries() const { return entries_; }
-    // The hosts, in the list's order.
-    QStringList Hosts() const;
-    // The entry for this host, or null.
-    const ServerChoice* Find(const QString& host) const;
+    // Each entry as HOST::PORT (an IPv6 host in brackets), in the list's order.
+    QStringList Addresses() const;
+    // The entry for this host and port, or null.
+    const ServerChoice* Find(const QString& host, int port) const;
 
 private:
     std::vector<ServerChoice> entries_;

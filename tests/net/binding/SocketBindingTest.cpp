@@ -218,7 +218,7 @@ TEST_F(SocketBindingTest, MissingEntryPointFailsEveryCallWhileOthersWork) {
 
 // Every forwarder asks the library for its entry point by the socket library's name for it,
 // written out here: a library that has only start-up and clean-up names each one missing.
-TEST_F(SocketBindingTest, EachOfTheThirtyEntryPointsIsLookedUpByItsOwnName) {
+TEST_F(SocketBindingTest, EachOfTheThirtyTwoEntryPointsIsLookedUpByItsOwnName) {
     seen.startupOnly = true;
     const SockAddr address;
     const std::pair<std::string, std::function<void()>> calls[] = {
@@ -251,6 +251,8 @@ TEST_F(SocketBindingTest, EachOfTheThirtyEntryPointsIsLookedUpByItsOwnName) {
         {"ntohs", [] { ws::ntohs(1); }},
         {"inet_addr", [] { ws::inet_addr("127.0.0.1"); }},
         {"inet_ntoa", [] { ws::inet_ntoa(InAddr{}); }},
+        {"inet_pton", [] { ws::inet_pton(AF_INET6_, "::1", nullptr); }},
+        {"inet_ntop", [] { ws::inet_ntop(AF_INET6_, nullptr, nullptr, 0); }},
     };
     std::vector<std::string> expected = {"WSAStartup"};
     for (const auto& [name, call] : calls) {
@@ -259,7 +261,7 @@ TEST_F(SocketBindingTest, EachOfTheThirtyEntryPointsIsLookedUpByItsOwnName) {
     }
     UnloadSocketLibrary();
     expected.push_back("WSACleanup");
-    ASSERT_EQ(expected.size(), 30u);
+    ASSERT_EQ(expected.size(), 32u);
     EXPECT_EQ(seen.lookups, expected);
 }
 

@@ -80,6 +80,39 @@ TEST(PosixAddressTest, DottedTextRoundTripsThroughPerThreadStorage) {
     EXPECT_STREQ(text, "192.168.1.10") << "another thread's call leaves this one's text alone";
 }
 
+// Either family's text, read and written back in its usual form; a text that is not an
+// address of the family gives 0, an unknown family WSAEAFNOSUPPORT.
+TEST(PosixAddressTest, AddressTextsOfEitherFamily) {
+    PosixLibrary library;
+    const struct {
+        int family;
+        const char* text;
+        const char* usual; // null: not an address of the family
+    } cases[] = {
+        {AF_INET6_, "::1", "::1"},           {AF_INET6_, "0:0:0:0:0:0:0:1", "::1"},
+        {AF_INET6_, "FE80::0:2", "fe80::2"}, {AF_INET6_, "::ffff:127.0.0.1", "::ffff:127.0.0.1"},
+        {AF_INET6_, "127.0.0.1", nullptr},   {AF_INET6_, "[::1]", nullptr},
+        {AF_INET6_, "localhost", nullptr},   {AF_INET_, "10.0.0.1", "10.0.0.1"},
+        {AF_INET_, "::1", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        In6Addr bytes;
+        const int read = ws::inet_pton(c.family, c.text, &bytes);
+        ASSERT_EQ(read, c.usual != nullptr ? 1 : 0);
+        if (read == 1) {
+            char text[INET6_ADDRSTRLEN_] = {};
+            EXPECT_STREQ(ws::inet_ntop(c.family, &bytes, text, sizeof text), c.usual);
+        }
+    }
+    In6Addr bytes;
+    EXPECT_EQ(ws::inet_pton(17, "::1", &bytes), SOCKET_ERROR);
+    EXPECT_EQ(ws::WSAGetLastError(), 10047); // address family not supported
+    ASSERT_EQ(ws::inet_pton(AF_INET6_, "::1", &bytes), 1);
+    char tooSmall[3] = {};
+    EXPECT_EQ(ws::inet_ntop(AF_INET6_, &bytes, tooSmall, sizeof tooSmall), nullptr);
+    EXPECT_EQ(ws::WSAGetLastError(), WSAEFAULT);
+}
+
 TEST(PosixAddressTest, PortsSwapToNetworkOrderAndBack) {
     PosixLibrary library;
     EXPECT_EQ(ws::htons(5900), 0x0C17);

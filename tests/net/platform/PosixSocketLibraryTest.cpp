@@ -10,7 +10,7 @@
 namespace corvex::net::posixtest {
 namespace {
 
-// The socket library's names for its thirty entry points.
+// The socket library's names for its thirty-two entry points.
 constexpr const char* kEntryPointNames[] = {
     "WSAStartup",
     "WSACleanup",
@@ -42,9 +42,11 @@ constexpr const char* kEntryPointNames[] = {
     "ntohs",
     "inet_addr",
     "inet_ntoa",
+    "inet_pton",
+    "inet_ntop",
 };
 
-TEST(PosixSocketLibraryTest, HandsOutEachOfTheThirtyEntryPointsByName) {
+TEST(PosixSocketLibraryTest, HandsOutEachOfTheThirtyTwoEntryPointsByName) {
     int error = -1;
     const auto library = LoadPosixSocketLibrary(error);
     ASSERT_NE(library, nullptr);
@@ -55,7 +57,7 @@ TEST(PosixSocketLibraryTest, HandsOutEachOfTheThirtyEntryPointsByName) {
         EXPECT_NE(address, nullptr) << name;
         addresses.insert(address);
     }
-    EXPECT_EQ(addresses.size(), 30u) << "each name has a function of its own";
+    EXPECT_EQ(addresses.size(), 32u) << "each name has a function of its own";
 }
 
 TEST(PosixSocketLibraryTest, OtherNamesAreNotFound) {

@@ -355,7 +355,8 @@ TEST_F(PosixSocketTest, MisuseGivesTheLibraryErrorCodes) {
     EXPECT_EQ(ws::bind(taken, AsSockAddr(used), sizeof used), SOCKET_ERROR);
     EXPECT_EQ(ws::WSAGetLastError(), WSAEADDRINUSE);
 
-    EXPECT_EQ(ws::socket(23, SOCK_STREAM_, 0), INVALID_SOCKET);
+    constexpr int AF_NETBIOS_ = 17; // a family the library does not offer
+    EXPECT_EQ(ws::socket(AF_NETBIOS_, SOCK_STREAM_, 0), INVALID_SOCKET);
     EXPECT_EQ(ws::WSAGetLastError(), 10047);
 }
 

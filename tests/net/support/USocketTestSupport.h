@@ -105,10 +105,10 @@ inline sockaddr_in Loopback(int port) {
 }
 
 inline int LocalPortOf(int fd) {
-    sockaddr_in address{};
+    sockaddr_in6 address{}; // the port sits where it sits in an IPv4 record
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
+    return ntohs(address.sin6_port);
 }
 
 // One accepted connection on the peer side.
@@ -197,13 +197,25 @@ private:
 // A plain listening socket on 127.0.0.1 with a port of the system's choice.
 class LoopbackListener {
 public:
+    // On 127.0.0.1, or on ::1 alone (no IPv4 client reaches it).
+    enum class Family { Ipv4, Ipv6 };
+
     // receiveBuffer > 0 makes the accepted connections small readers.
-    explicit LoopbackListener(int receiveBuffer = 0) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    explicit LoopbackListener(int receiveBuffer = 0, Family family = Family::Ipv4) {
+        fd_ = ::socket(family == Family::Ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        const sockaddr_in address = Loopback(0);
-        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (family == Family::Ipv6) {
+            const int only = 1;
+            ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            address.sin6_addr = in6addr_loopback;
+            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        } else {
+            const sockaddr_in address = Loopback(0);
+            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
         ::listen(fd_, 16);
         port_ = LocalPortOf(fd_);
     }

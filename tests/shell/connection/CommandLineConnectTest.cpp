@@ -83,6 +83,32 @@ TEST(CommandLineConnectTest, SharedUnlessNoSharedIsGiven) {
     }
 }
 
+// A server that listens on ::1 alone is reached from the command line's [::1]::PORT, which
+// the host field shows in brackets, and from the same text typed into the dialog.
+TEST(CommandLineConnectTest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed into the dialog" : "from the command line");
+        ScriptedRfbServer server(64, 48, "six", {}, 0, support::LoopbackFamily::Ipv6);
+        Dialogs dialogs;
+        dialogs.form.show();
+        const QString address = QStringLiteral("[::1]::%1").arg(server.Port());
+        std::optional<CommandLineConnect> start;
+        if (typed) {
+            TypeInto(*dialogs.form.Edit1(), address);
+            QTest::mouseClick(dialogs.form.BitBtn1(), Qt::LeftButton);
+        } else {
+            launch::ViewerArguments arguments;
+            arguments.connection.server = launch::ParseServerAddress(address.toStdString()).value;
+            start.emplace(dialogs.form, dialogs.options, arguments, "");
+            EXPECT_EQ(dialogs.form.Edit1()->text(), "[::1]");
+        }
+        const QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return window && window->isVisible(); }))
+            << StatusLines(dialogs.form).join(" / ").toStdString();
+    }
+}
+
 // Without a password file the password is asked for, only because the server wants one,
 // and the session is made again with it.
 TEST(CommandLineConnectTest, APasswordTheServerWantsIsAskedFor) {

@@ -105,15 +105,88 @@ TEST(ConnectionDialogTest, BlankHostShowsTheMessageAndCreatesNoWindow) {
     }
 }
 
-TEST(ConnectionDialogTest, PortTextIsADecimalIntegerOr5900) {
-    const struct {
-        const char* text;
-        int port;
-    } cases[] = {{"5901", 5901}, {"abc", 5900},         {"", 5900}, {"59x", 5900},
-                 {"0x10", 5900}, {"99999999999", 5900}, {"0", 0},   {"-1", -1}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(PortFromText(QString::fromLatin1(c.text)), c.port) << c.text;
+// The host field takes the command line's forms; the port field a port or nothing.
+struct FieldsCase {
+    const char* host;
+    const char* port;
+    const char* server; // empty: refused with this error
+    int serverPort;
+    const char* error;
+};
+
+void PrintTo(const FieldsCase& c, std::ostream* out) {
+    *out << '"' << c.host << "\" \"" << c.port << '"';
+}
+
+const FieldsCase FieldsCases[] = {
+    {"desk", "5901", "desk", 5901, ""},
+    {" desk ", " 5901 ", "desk", 5901, ""},
+    {"127.0.0.1:83", "5900", "127.0.0.1", 5983, ""},
+    {"127.0.0.1::5983", "5900", "127.0.0.1", 5983, ""},
+    {"127.0.0.1::5983", "", "127.0.0.1", 5983, ""},
+    {"127.0.0.1::5983", "5983", "127.0.0.1", 5983, ""},
+    {"[::1]:83", "5900", "::1", 5983, ""},
+    {"[::1]::5983", "5900", "::1", 5983, ""},
+    {"[::1]", "5983", "::1", 5983, ""},
+    {"desk", "abc70000", "", 0, "bad port abc70000: the port must be a number from 1 to 65535"},
+    {"desk", "71521", "", 0, "bad port 71521: the port must be a number from 1 to 65535"},
+    {"desk", "-5", "", 0, "bad port -5: the port must be a number from 1 to 65535"},
+    {"desk", "99999999", "", 0, "bad port 99999999: the port must be a number from 1 to 65535"},
+    {"desk", "0", "", 0, "bad port 0: the port must be a number from 1 to 65535"},
+    {"desk", "59x", "", 0, "bad port 59x: the port must be a number from 1 to 65535"},
+    {"desk", "0x10", "", 0, "bad port 0x10: the port must be a number from 1 to 65535"},
+    {"desk", "", "", 0, "no port: give one in the port field or as HOST::PORT"},
+    {"desk::70000", "5900", "", 0,
+     "bad server desk::70000: the port must be a number from 1 to 65535"},
+    {"desk:x", "5900", "", 0,
+     "bad server desk:x: the display must be a number from 0 to 59635 (an IPv6 address goes in "
+     "brackets)"},
+    {"desk::5983", "5901", "", 0, "two ports: 5983 in the host field and 5901 in the port field"},
+};
+
+class ConnectionFieldsTest : public ::testing::TestWithParam<FieldsCase> {};
+
+TEST_P(ConnectionFieldsTest, NameTheServerOrSayWhatIsWrong) {
+    const FieldsCase& c = GetParam();
+    const auto server = ServerFromFields(QString::fromLatin1(c.host), QString::fromLatin1(c.port));
+    if (*c.server == '\0') {
+        EXPECT_FALSE(server.value);
+        EXPECT_EQ(server.error, c.error);
+        return;
     }
+    ASSERT_TRUE(server.value) << server.error;
+    EXPECT_EQ(server.value->host, c.server);
+    EXPECT_EQ(server.value->port, c.serverPort);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ConnectionFieldsTest, ::testing::ValuesIn(FieldsCases));
+
+// A refused port or address is said in a message; no window is made and nothing connects.
+TEST(ConnectionDialogTest, RefusedFieldsShowTheMessageAndCreateNoWindow) {
+    for (const FieldsCase& c : FieldsCases) {
+        if (*c.server != '\0') {
+            continue;
+        }
+        SCOPED_TRACE(std::string(c.host) + " " + c.port);
+        Dialogs dialogs;
+        TForm1& form = dialogs.form;
+        RecordedMessages messages;
+        form.show();
+        TypeInto(*form.Edit1(), QString::fromLatin1(c.host));
+        TypeInto(*form.Edit2(), QString::fromLatin1(c.port));
+        QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
+
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.error);
+        EXPECT_EQ(messages.shown[0].caption, "Corvex VNC Viewer");
+        EXPECT_EQ(form.ViewerWindow(), nullptr);
+        EXPECT_TRUE(form.ViewerWindows().empty());
+    }
+}
+
+TEST(ConnectionDialogTest, TheHostFieldSaysWhatItTakes) {
+    Dialogs dialogs;
+    EXPECT_EQ(dialogs.form.Edit1()->placeholderText(), "host, host:display or host::port");
 }
 
 TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
@@ -121,16 +194,16 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     TForm1& form = dialogs.form;
     form.show();
     form.AddStatus("an earlier line");
-    TypeInto(*form.Edit1(), " some-host ");
-    TypeInto(*form.Edit2(), "vnc");
+    TypeInto(*form.Edit1(), " some-host:1 ");
+    TypeInto(*form.Edit2(), "5900");
     TypeInto(*form.Edit3(), "pw");
     QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
 
     TViewer_F* window = form.ViewerWindow();
     ASSERT_NE(window, nullptr);
     const viewer::TCorvexVNCViewer& control = window->Viewer();
-    EXPECT_EQ(control.Server(), " some-host "); // as typed, blanks kept
-    EXPECT_EQ(control.Port(), 5900);            // letters only
+    EXPECT_EQ(control.Server(), "some-host"); // the host alone, without the blanks around it
+    EXPECT_EQ(control.Port(), 5901);          // display 1
     EXPECT_EQ(control.Password(), "pw");
     EXPECT_FALSE(StatusLines(form).contains("an earlier line"));
     EXPECT_FALSE(window->FullScreen());

@@ -2,6 +2,7 @@
 
 #include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
+#include "shell/connection/CommandLineConnect.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvex::shell::test {
 namespace {
@@ -24,6 +26,21 @@ protected:
     static RecentServers Stored() {
         QSettings settings;
         return RecentServers::Load(settings);
+    }
+    // Remembers these servers in this order, the last on top.
+    static void Store(const std::vector<ServerChoice>& servers) {
+        RecentServers list;
+        for (const ServerChoice& server : servers) {
+            list.Remember(server);
+        }
+        QSettings settings;
+        list.Save(settings);
+    }
+    static ServerChoice Server(const char* host, int port) {
+        ServerChoice server;
+        server.host = QString::fromLatin1(host);
+        server.port = port;
+        return server;
     }
 };
 
@@ -64,12 +81,13 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     ASSERT_TRUE(WaitUntil([&] { return completer.popup()->isVisible(); }));
     QAbstractItemModel& shown = *completer.completionModel();
     ASSERT_EQ(shown.rowCount(), 2);
-    EXPECT_EQ(shown.index(0, 0).data().toString(), "delta-lab"); // the most recent first
-    EXPECT_EQ(shown.index(1, 0).data().toString(), "desk.example");
+    EXPECT_EQ(shown.index(0, 0).data().toString(), "delta-lab::5901"); // the most recent first
+    EXPECT_EQ(shown.index(1, 0).data().toString(), "desk.example::5907");
     completer.popup()->setCurrentIndex(shown.index(1, 0));
     QTest::keyClick(completer.popup(), Qt::Key_Return);
 
-    EXPECT_EQ(host.text(), "desk.example");
+    ASSERT_TRUE(WaitUntil([&] { return host.text() == "desk.example"; }))
+        << host.text().toStdString();
     EXPECT_EQ(dialogs.form.Edit2()->text(), "5907");
     EXPECT_EQ(options.rgEncoding()->ItemIndex(), 2);
     EXPECT_TRUE(options.chkBitColor()->isChecked());
@@ -92,7 +110,7 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     ASSERT_EQ(completer.completionModel()->rowCount(), 1);
     completer.popup()->setCurrentIndex(completer.completionModel()->index(0, 0));
     QTest::keyClick(completer.popup(), Qt::Key_Return);
-    EXPECT_EQ(host.text(), "delta-lab");
+    ASSERT_TRUE(WaitUntil([&] { return host.text() == "delta-lab"; })) << host.text().toStdString();
     EXPECT_EQ(dialogs.form.Edit2()->text(), "5901");
     EXPECT_FALSE(options.chkBitColor()->isChecked());
     EXPECT_FALSE(options.chkStretch()->isChecked());
@@ -138,7 +156,46 @@ TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswor
     EXPECT_FALSE(bytes.contains(proxyPassword.toUtf8())) << "the proxy password was stored";
     // The completions offer it at once.
     EXPECT_EQ(dialogs.form.Edit1()->completer()->model()->index(0, 0).data().toString(),
-              "127.0.0.1");
+              QStringLiteral("127.0.0.1::%1").arg(server.Port()));
+}
+
+// Two servers on one host stay two entries; Down opens the whole list, and choosing an entry
+// fills the host and port fields with its host and port.
+TEST_F(RecentServerCompletionTest, DownOpensTheListOfServersByHostAndPort) {
+    ServerChoice viewOnly = Server("127.0.0.1", 5983);
+    viewOnly.viewOnly = true;
+    Store({viewOnly, Server("127.0.0.1", 5982)});
+    Dialogs dialogs;
+    ASSERT_TRUE(Activate(dialogs.form));
+    QLineEdit& host = *dialogs.form.Edit1();
+    host.setFocus();
+    QTest::keyClick(&host, Qt::Key_Down);
+
+    QCompleter& completer = *host.completer();
+    ASSERT_TRUE(WaitUntil([&] { return completer.popup()->isVisible(); }));
+    QAbstractItemModel& shown = *completer.completionModel();
+    ASSERT_EQ(shown.rowCount(), 2);
+    EXPECT_EQ(shown.index(0, 0).data().toString(), "127.0.0.1::5982");
+    EXPECT_EQ(shown.index(1, 0).data().toString(), "127.0.0.1::5983");
+    completer.popup()->setCurrentIndex(shown.index(1, 0));
+    QTest::keyClick(completer.popup(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return host.text() == "127.0.0.1"; })) << host.text().toStdString();
+    EXPECT_EQ(dialogs.form.Edit2()->text(), "5983");
+    EXPECT_TRUE(dialogs.options.chkViewOnly()->isChecked());
+}
+
+// At program start without a server on the command line, the dialog shows the server used
+// last, with its options.
+TEST_F(RecentServerCompletionTest, TheServerUsedLastFillsTheDialogAtStart) {
+    ServerChoice latest = Server("::1", 5983);
+    latest.stretch = true;
+    Store({Server("desk", 5901), latest});
+    Dialogs dialogs;
+    const CommandLineConnect start(dialogs.form, dialogs.options, launch::ViewerArguments{}, "");
+    EXPECT_EQ(dialogs.form.Edit1()->text(), "[::1]");
+    EXPECT_EQ(dialogs.form.Edit2()->text(), "5983");
+    EXPECT_TRUE(dialogs.options.chkStretch()->isChecked());
+    EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
 }
 
 TEST_F(RecentServerCompletionTest, AFailedConnectionIsNotRemembered) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -42,24 +43,44 @@ template <class Byte, class Step> bool MoveAll(Byte* bytes, std::size_t size, St
 
 } // namespace
 
-UniqueFd ListenOnLoopback(std::uint16_t& port, int backlog) {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+UniqueFd ListenOnLoopback(std::uint16_t& port, int backlog, LoopbackFamily family) {
+    const bool ipv6 = family == LoopbackFamily::Ipv6;
+    UniqueFd fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd)
         Fail("socket");
-    sockaddr_in address = LoopbackAddress(port);
     // Connections it accepted keep the port while they close; they must not keep it from a
     // listener started again on it.
     const int reuse = 1;
     if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
         Fail("setsockopt");
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (ipv6) {
+        const int only = 1;
+        if (::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0)
+            Fail("setsockopt(IPV6_V6ONLY)");
+        sockaddr_in6 loopback{};
+        loopback.sin6_family = AF_INET6;
+        loopback.sin6_addr = in6addr_loopback;
+        loopback.sin6_port = htons(port);
+        std::memcpy(&address, &loopback, sizeof loopback);
+        length = sizeof loopback;
+    } else {
+        const sockaddr_in loopback = LoopbackAddress(port);
+        std::memcpy(&address, &loopback, sizeof loopback);
+        length = sizeof loopback;
+    }
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
         Fail("bind");
     if (::listen(fd.get(), backlog) != 0)
         Fail("listen");
-    socklen_t length = sizeof address;
     if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         Fail("getsockname");
-    port = ntohs(address.sin_port);
+    // Both records keep the port in the same place, after the family.
+    std::uint16_t networkPort = 0;
+    std::memcpy(&networkPort, reinterpret_cast<const char*>(&address) + sizeof(sa_family_t),
+                sizeof networkPort);
+    port = ntohs(networkPort);
     return fd;
 }
 

@@ -55,10 +55,10 @@ std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 ScriptedRfbServer::ScriptedRfbServer(int width, int height, std::string name, std::string password,
-                                     int port)
+                                     int port, support::LoopbackFamily family)
     : width_(width), height_(height), name_(std::move(name)), password_(std::move(password)) {
     auto listening = static_cast<std::uint16_t>(port);
-    listener_ = support::ListenOnLoopback(listening, 2);
+    listener_ = support::ListenOnLoopback(listening, 2, family);
     port_ = listening;
     thread_ = std::thread([this] { Serve(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/base/UniqueFd.h"
+#include "rfb/Loopback.h"
 #include "wire/ByteWriter.h"
 
 #include <atomic>
@@ -18,16 +19,16 @@ struct ClientMessage {
     std::vector<std::uint8_t> bytes;
 };
 
-// An RFB 3.3 server on a loopback port for one session: a 32-bit true-colour frame (red
-// in bits 16-23) of the given size and name, with no authentication or, given a password, VNC
-// authentication (clients that leave before answering the challenge make way for the next
-// one). It records every client message; the test sends updates and clipboard text whenever
-// it likes. A port of 0 is chosen by the system; another one is that of an earlier server,
-// started again.
+// An RFB 3.3 server on a loopback port (127.0.0.1, or ::1 alone) for one session: a 32-bit
+// true-colour frame (red in bits 16-23) of the given size and name, with no authentication or,
+// given a password, VNC authentication (clients that leave before answering the challenge make
+// way for the next one). It records every client message; the test sends updates and clipboard
+// text whenever it likes. A port of 0 is chosen by the system; another one is that of an
+// earlier server, started again.
 class ScriptedRfbServer {
 public:
     ScriptedRfbServer(int width, int height, std::string name, std::string password = {},
-                      int port = 0);
+                      int port = 0, support::LoopbackFamily family = support::LoopbackFamily::Ipv4);
     ~ScriptedRfbServer();
     ScriptedRfbServer(const ScriptedRfbServer&) = delete;
     ScriptedRfbServer& operator=(const ScriptedRfbServer&) = delete;

@@ -27,13 +27,22 @@ int FreePort() {
     return port;
 }
 
-bool Accepts(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+bool Accepts(int port, bool ipv6) {
+    const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    bool ok = false;
+    if (ipv6) {
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_loopback;
+        addr.sin6_port = htons(static_cast<std::uint16_t>(port));
+        ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    } else {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
     close(fd);
     return ok;
 }
@@ -80,12 +89,12 @@ std::string VncTestServer::DisplayName() const {
     return XDisplayName(display_);
 }
 
-bool WaitUntilServing(ChildProcess& process, int display, int port) {
+bool WaitUntilServing(ChildProcess& process, int display, int port, bool ipv6) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (process.Poll())
             return false;
-        if (std::filesystem::exists(XSocket(display)) && (port == 0 || Accepts(port)))
+        if (std::filesystem::exists(XSocket(display)) && (port == 0 || Accepts(port, ipv6)))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -125,9 +134,12 @@ bool XvncServer::Start(const Options& options, int display, int port) {
             return false;
         argv.insert(argv.end(), {"-SecurityTypes", "VncAuth", "-PasswordFile", vncFile});
     }
+    if (options.ipv6Only) {
+        argv.insert(argv.end(), {"-interface", "::1"});
+    }
     process_ =
         std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, ScratchPath("xvnc.log"));
-    if (WaitUntilServing(*process_, display, port))
+    if (WaitUntilServing(*process_, display, port, options.ipv6Only))
         return true;
     process_.reset();
     return false;

@@ -18,6 +18,9 @@ public:
         int depth = 24;
         // Empty: security None; otherwise VncAuth with this password.
         std::string password;
+        // Listen on ::1 alone instead of the loopback addresses of both families (only
+        // servers that offer it: Xvnc).
+        bool ipv6Only = false;
     };
 
     virtual ~VncTestServer() = default;
@@ -47,9 +50,10 @@ private:
     std::string probePasswordFile_;
 };
 
-// Waits until the display's X socket exists and, with a port, the port accepts a connection;
-// false when the process ends first (display or port taken after all) or it takes too long.
-bool WaitUntilServing(ChildProcess& process, int display, int port = 0);
+// Waits until the display's X socket exists and, with a port, the port accepts a connection
+// (on ::1 when ipv6, else on 127.0.0.1); false when the process ends first (display or port
+// taken after all) or it takes too long.
+bool WaitUntilServing(ChildProcess& process, int display, int port = 0, bool ipv6 = false);
 
 // ":N", the name X clients are given for display N.
 std::string XDisplayName(int display);
