@@ -67,7 +67,7 @@ void TCorvexVNCViewer::Connect() {
     }
     // The socket would keep the low 16 bits of any other number: another server.
     if (port_ < 0 || port_ > HighestPort) {
-        DoConnectError("Server Port Is Out Of Range (1-65535)!");
+        DoConnectError("Server Port Is Out Of Range (1-65535)!", {});
         return;
     }
     // A SOCKS 5 or 4A proxy is given the name, so that it resolves it where it is: a name
@@ -84,7 +84,7 @@ void TCorvexVNCViewer::ConnectStep(const std::function<void()>& step) {
     try {
         step();
     } catch (const net::ESocketException& e) {
-        DoConnectError(e.what());
+        DoConnectError(e.what(), {});
     }
 }
 

@@ -97,7 +97,7 @@ SessionFailure ConnectFailed(const QString& host, int port, viewer::ConnectFailu
     case viewer::ConnectFailure::Stage::Address:
         break;
     }
-    return {QStringLiteral("No server address and port to connect to"), Remedy::None};
+    return {QStringLiteral("No valid server address and port to connect to"), Remedy::None};
 }
 
 SessionFailure PasswordRefused(const QString& host, int port) {

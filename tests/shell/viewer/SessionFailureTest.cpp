@@ -75,7 +75,7 @@ const FailureCase FailureCases[] = {
     {"NoAddressGiven",
      {Stage::Address, 0},
      "",
-     "No server address and port to connect to",
+     "No valid server address and port to connect to",
      Remedy::None},
 };
 
