@@ -121,6 +121,9 @@ protected:
         return 0;
     }
 
+    // The viewer window's title: the desktop's name and the program's.
+    std::string ViewerTitle() const { return desktopName_ + " - Corvex VNC Viewer"; }
+
     // How many visible windows of the viewer's display have exactly this name.
     int WindowsNamed(const std::string& name) {
         const std::optional<std::string> ids =
@@ -176,7 +179,7 @@ protected:
         ClickAt(dialog, 138, 82);
         Type(Password);
         Key("Return");
-        ASSERT_TRUE(Eventually([&] { return (viewerWindow_ = Window(desktopName_)) != 0; }))
+        ASSERT_TRUE(Eventually([&] { return (viewerWindow_ = Window(ViewerTitle())) != 0; }))
             << ViewerLog();
     }
 
@@ -296,7 +299,7 @@ TEST_F(ShellE2ETest, ServerGoingAwayKeepsTheWindowWhichReconnectsOnceItIsBack) {
         const std::optional<ScreenImage> now = WindowImage();
         return now && Compare(*now, *before).count > 0;
     })) << ViewerLog();
-    EXPECT_NE(Window(desktopName_), 0u);
+    EXPECT_NE(Window(ViewerTitle()), 0u);
     EXPECT_EQ(WindowsNamed("Corvex VNC Viewer"), 0);
 
     ASSERT_TRUE(server_->Restart());
@@ -307,7 +310,7 @@ TEST_F(ShellE2ETest, ServerGoingAwayKeepsTheWindowWhichReconnectsOnceItIsBack) {
     })) << last.count
         << " pixels differ\n"
         << ViewerLog();
-    EXPECT_EQ(Window(desktopName_), viewerWindow_);
+    EXPECT_EQ(Window(ViewerTitle()), viewerWindow_);
 }
 
 TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {
@@ -335,12 +338,12 @@ TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramOnceNoSessionIsLeft) {
     ClickAt(Window("Corvex VNC Viewer"), 218 + 37, 38 + 12);
     ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") == 0; })) << ViewerLog();
     EXPECT_EQ(viewer_->Poll(), std::nullopt) << ViewerLog();
-    EXPECT_EQ(Window(desktopName_), viewerWindow_);
+    EXPECT_EQ(Window(ViewerTitle()), viewerWindow_);
 
     ClickAt(viewerWindow_, 600, 440);
     Key("F8");
     Key("c");
-    ASSERT_TRUE(Eventually([&] { return Window(desktopName_) == 0; })) << ViewerLog();
+    ASSERT_TRUE(Eventually([&] { return Window(ViewerTitle()) == 0; })) << ViewerLog();
     const unsigned long dialog = Window("Corvex VNC Viewer");
     ASSERT_NE(dialog, 0u) << ViewerLog();
     ClickAt(dialog, 218 + 37, 38 + 12);

@@ -64,7 +64,7 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To25) {
         {"ConnectionInfomation1", "Connection &Info"},
         {"RequestScreenRefresh1", "&Request Screen Refresh"},
         {"N2", nullptr},
-        {"mFullScreen", "&Full Screen"},
+        {"mFullScreen", "&Full Screen", true},
         {"NewConnection1", "&New Connection"},
         {"N3", nullptr},
         {"About1", "&About"},
