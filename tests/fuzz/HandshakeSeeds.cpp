@@ -80,6 +80,13 @@ Bytes ListChallengeAndResult(std::uint32_t result) {
     return out;
 }
 
+// The security exchange followed by ServerInit and a first update.
+Bytes ThenRunning(Bytes security) {
+    PutBytes(security, test::ServerInit(Width, Height, test::Format32(), "desk"));
+    PutBytes(security, FirstUpdate());
+    return security;
+}
+
 Bytes Repeated(char c, std::size_t count) {
     return Bytes(count, static_cast<std::uint8_t>(c));
 }
@@ -88,14 +95,10 @@ Bytes Repeated(char c, std::size_t count) {
 
 NamedStreams HandshakeSessions() {
     NamedStreams all;
-    Bytes none = Offer(SecurityNone);
-    PutBytes(none, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(none, FirstUpdate());
+    const Bytes none = ThenRunning(Offer(SecurityNone));
     all.emplace_back("none", none);
 
-    Bytes vncAuth = ChallengeAndResult(0);
-    PutBytes(vncAuth, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(vncAuth, FirstUpdate());
+    const Bytes vncAuth = ThenRunning(ChallengeAndResult(0));
     all.emplace_back("vncauth", vncAuth);
 
     // A 3.8 server adds a reason to a failed result; a 3.3 viewer closes before reading it.
@@ -118,18 +121,10 @@ NamedStreams HandshakeSessions() {
 
     Bytes none38 = OfferList("RFB 003.008\n", {SecurityNone});
     PutU32(none38, 0);
-    PutBytes(none38, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(none38, FirstUpdate());
-    all.emplace_back("v38-none", none38);
+    all.emplace_back("v38-none", ThenRunning(none38));
+    all.emplace_back("v37-none", ThenRunning(OfferList("RFB 003.007\n", {SecurityNone})));
 
-    Bytes none37 = OfferList("RFB 003.007\n", {SecurityNone});
-    PutBytes(none37, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(none37, FirstUpdate());
-    all.emplace_back("v37-none", none37);
-
-    Bytes vncAuth38 = ListChallengeAndResult(0);
-    PutBytes(vncAuth38, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(vncAuth38, FirstUpdate());
+    const Bytes vncAuth38 = ThenRunning(ListChallengeAndResult(0));
     all.emplace_back("v38-vncauth", vncAuth38);
 
     Bytes failed38 = ListChallengeAndResult(1);
