@@ -10,8 +10,24 @@ namespace corvex::viewer {
 
 namespace {
 
-// Our answer to any offered version: 3.3, ending in a zero byte instead of a line feed.
-constexpr std::string_view VersionReply{"RFB 003.003\0", 12};
+// The version answers. 3.3 ends in a zero byte instead of a line feed, as this viewer has
+// always sent it; 3.7 and 3.8 end in the line feed those servers check for.
+constexpr std::size_t VersionReplySize = 12;
+constexpr std::string_view VersionReply33{"RFB 003.003\0", VersionReplySize};
+constexpr std::string_view VersionReply37{"RFB 003.007\n", VersionReplySize};
+constexpr std::string_view VersionReply38{"RFB 003.008\n", VersionReplySize};
+
+std::string_view VersionReply(RfbVersion version) {
+    switch (version) {
+    case RfbVersion::V3_7:
+        return VersionReply37;
+    case RfbVersion::V3_8:
+        return VersionReply38;
+    case RfbVersion::V3_3:
+        break;
+    }
+    return VersionReply33;
+}
 
 constexpr std::size_t SetPixelFormatSize = 4 + PixelFormat::WireSize;
 constexpr std::size_t SetEncodingsHeaderSize = 4;
@@ -47,10 +63,14 @@ bool ClientMessageWriter::Write(ClientMessageType type, std::size_t size,
     });
 }
 
-bool ClientMessageWriter::ProtocolVersion() const {
-    return Write(VersionReply.size(), [](WireWriter& fields) {
-        fields.Bytes(VersionReply.data(), VersionReply.size());
-    });
+bool ClientMessageWriter::ProtocolVersion(RfbVersion version) const {
+    const std::string_view reply = VersionReply(version);
+    return Write(reply.size(),
+                 [&](WireWriter& fields) { fields.Bytes(reply.data(), reply.size()); });
+}
+
+bool ClientMessageWriter::ChosenSecurityType(std::uint8_t type) const {
+    return Write(1, [&](WireWriter& fields) { fields.U8(type); });
 }
 
 bool ClientMessageWriter::VncAuthResponse(const VncChallenge& response) const {

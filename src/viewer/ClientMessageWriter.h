@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/PixelFormat.h"
+#include "viewer/RfbVersion.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <cstddef>
@@ -33,9 +34,11 @@ public:
 
     explicit ClientMessageWriter(Send send) : send_(std::move(send)) {}
 
-    // The handshake: the version answered to any the server offers, the response to a VNC
-    // authentication challenge, and ClientInit.
-    [[nodiscard]] bool ProtocolVersion() const;
+    // The handshake: the version answered to the server's, the security type chosen from the
+    // server's list (3.7 and later), the response to a VNC authentication challenge, and
+    // ClientInit.
+    [[nodiscard]] bool ProtocolVersion(RfbVersion version) const;
+    [[nodiscard]] bool ChosenSecurityType(std::uint8_t type) const;
     [[nodiscard]] bool VncAuthResponse(const VncChallenge& response) const;
     [[nodiscard]] bool ClientInit(bool shareDesktop) const;
 

@@ -7,6 +7,7 @@
 #include "viewer/PixelConverter.h"
 #include "viewer/PixelFormat.h"
 #include "viewer/ReceiveBuffer.h"
+#include "viewer/RfbVersion.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/display/ViewDisplay.h"
 
@@ -45,9 +46,9 @@ enum TSessionState : std::uint8_t {
     vsRunning = 7,
 };
 
-// The viewer control: one RFB 3.3 session. It owns the socket, the receive buffer, the
-// frame bitmap and the update timer, and shows the frame through its host. Everything runs
-// on the thread of the event loop that was current when it was created.
+// The viewer control: one RFB session (3.3, 3.7 or 3.8). It owns the socket, the receive buffer,
+// the frame bitmap and the update timer, and shows the frame through its host. Everything runs on
+// the thread of the event loop that was current when it was created.
 //
 // Event handlers run synchronously inside socket events; they may call Disconnect() but must
 // not destroy the control (defer that to the event loop).
@@ -190,6 +191,8 @@ public:
     int FrameWidth() const { return frameWidth_; }
     int FrameHeight() const { return frameHeight_; }
     const std::string& HostName() const { return hostName_; }
+    // The protocol version the session follows, once the server's version has been answered.
+    RfbVersion NegotiatedVersion() const { return version_; }
     const viewer::PixelFormat& ActivePixelFormat() const { return pixels_.Format(); }
     const viewer::PixelFormat& ServerPixelFormat() const { return serverPixelFormat_; }
     int BytesPerPixel() const { return pixels_.BytesPerPixel(); }
@@ -243,6 +246,10 @@ private:
     bool HandshakeStep();
     bool ReadProtocolVersion();
     bool ReadSecurityType();
+    bool ReadSecurityTypeList();
+    bool ReadConnectionFailure();
+    // Security type None chosen: on to ClientInit, or to the SecurityResult in 3.8.
+    bool BeginWithoutAuthentication();
     bool ReadChallenge();
     bool ReadSecurityResult();
     bool ReadServerInit();
@@ -313,6 +320,7 @@ private:
     bool localCursor_ = true;
 
     TSessionState sessionState_ = vsIdle;
+    RfbVersion version_ = RfbVersion::V3_3; // answered to the server's version
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     std::string hostName_;

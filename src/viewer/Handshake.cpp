@@ -2,12 +2,16 @@
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PrintableText.h"
+#include "viewer/SecurityChoice.h"
+#include "viewer/ServerReason.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,8 +24,6 @@ constexpr int ProtocolVersionSize = 12;
 constexpr int SecurityTypeSize = 4;
 constexpr int SecurityResultSize = 4;
 constexpr int ServerInitSize = 24;
-
-enum SecurityType : std::uint8_t { secConnectionFailed = 0, secNone = 1, secVncAuth = 2 };
 
 // "RFB xxx.yyy" and a line feed, with three digits each side of the point: what every RFB
 // server opens with. Anything else (a web server's reply, a banner) is not a VNC server.
@@ -70,14 +72,17 @@ bool TCorvexVNCViewer::ReadProtocolVersion() {
     if (!IsRfbVersion(version))
         return Abandon("Not a VNC server: " +
                        PrintableText(std::string_view(version.data(), version.size())));
-    if (!DoStatus("Server Support Version:" + std::string(version.begin(), version.end())) ||
-        !messages_.ProtocolVersion())
+    const std::string versionLine(version.begin(), version.end());
+    version_ = AnswerTo(versionLine);
+    if (!DoStatus("Server Support Version:" + versionLine) || !messages_.ProtocolVersion(version_))
         return false;
     sessionState_ = vsSecurity;
     return true;
 }
 
 bool TCorvexVNCViewer::ReadSecurityType() {
+    if (version_ != RfbVersion::V3_3)
+        return ReadSecurityTypeList();
     auto fields = recvBuffer_.Take(SecurityTypeSize);
     if (!fields)
         return false;
@@ -87,10 +92,7 @@ bool TCorvexVNCViewer::ReadSecurityType() {
     case secConnectionFailed:
         return Abandon("Connection Fail!");
     case secNone:
-        if (!DoStatus("no authentication is needed") || !messages_.ClientInit(shareDesktop_))
-            return false;
-        sessionState_ = vsServerInit;
-        return true;
+        return BeginWithoutAuthentication();
     case secVncAuth:
         if (!DoStatus("VNC authentication is to be used" + std::to_string(lastChunkSize_)))
             return false;
@@ -99,6 +101,56 @@ bool TCorvexVNCViewer::ReadSecurityType() {
     default:
         return Abandon("Error Authentication Type!");
     }
+}
+
+bool TCorvexVNCViewer::ReadSecurityTypeList() {
+    std::uint8_t count = 0;
+    if (!recvBuffer_.PeekByte(count))
+        return false;
+    if (count == 0)
+        return ReadConnectionFailure();
+    auto list = recvBuffer_.Take(1 + std::size_t{count});
+    if (!list)
+        return false;
+    list->Skip(1);
+    const std::span<const std::uint8_t> offered(list->Bytes(count), count);
+    const std::optional<std::uint8_t> chosen = ChooseSecurityType(offered);
+    if (!chosen)
+        return Abandon("No supported security type: the server offers " +
+                       OfferedTypesText(offered));
+    if (!messages_.ChosenSecurityType(*chosen))
+        return false;
+    if (*chosen == secNone)
+        return BeginWithoutAuthentication();
+    if (!DoStatus("VNC authentication is to be used"))
+        return false;
+    sessionState_ = vsChallenge;
+    return true;
+}
+
+// An empty security type list, followed by the server's reason.
+bool TCorvexVNCViewer::ReadConnectionFailure() {
+    const ServerReason reason = PeekReason(recvBuffer_, 1);
+    if (reason.outcome == ServerReason::Incomplete)
+        return false;
+    if (reason.outcome == ServerReason::TooLong)
+        return Abandon(ReasonTooLongStatus(reason.length));
+    recvBuffer_.Consume(reason.end);
+    return DoStatus("Connection Fail!") && Abandon(ReasonStatus(reason.text));
+}
+
+bool TCorvexVNCViewer::BeginWithoutAuthentication() {
+    if (!DoStatus("no authentication is needed"))
+        return false;
+    // 3.8 reports the outcome of every security type, this one included.
+    if (version_ == RfbVersion::V3_8) {
+        sessionState_ = vsSecurityResult;
+        return true;
+    }
+    if (!messages_.ClientInit(shareDesktop_))
+        return false;
+    sessionState_ = vsServerInit;
+    return true;
 }
 
 bool TCorvexVNCViewer::ReadChallenge() {
@@ -116,14 +168,28 @@ bool TCorvexVNCViewer::ReadChallenge() {
 }
 
 bool TCorvexVNCViewer::ReadSecurityResult() {
-    auto fields = recvBuffer_.Take(SecurityResultSize);
-    if (!fields)
+    std::array<std::uint8_t, SecurityResultSize> field;
+    if (!recvBuffer_.PeekBytes(field.data(), field.size()))
         return false;
-    const std::uint32_t result = fields->U32();
+    const std::uint32_t result = ReadU32(field.data());
+    // A failure in 3.8 comes with the server's reason, taken together with the result.
+    std::optional<std::string> reason;
+    std::size_t resultSize = SecurityResultSize;
+    if (result != 0 && version_ == RfbVersion::V3_8) {
+        const ServerReason read = PeekReason(recvBuffer_, SecurityResultSize);
+        if (read.outcome == ServerReason::Incomplete)
+            return false;
+        if (read.outcome == ServerReason::TooLong)
+            return Abandon(ReasonTooLongStatus(read.length));
+        reason = read.text;
+        resultSize = read.end;
+    }
+    recvBuffer_.Consume(resultSize);
     if (!DoStatus("Logon Result:" + Hex(result)))
         return false;
     if (result != 0) {
-        if (DoStatus("Logon Fail!") && Raise(OnAuthFail))
+        if (DoStatus("Logon Fail!") && (!reason || DoStatus(ReasonStatus(*reason))) &&
+            Raise(OnAuthFail))
             CloseSocket();
         return false;
     }

@@ -237,7 +237,7 @@ TEST(ProbeE2ETest, SessionEndingWithTheAwaitedUpdateStillGivesItsFrame) {
             if (conn < 0)
                 return;
             std::vector<std::uint8_t> script = {'R', 'F', 'B', ' ',  '0', '0', '3', '.',
-                                                '0', '0', '8', '\n', 0,   0,   0,   1};
+                                                '0', '0', '3', '\n', 0,   0,   0,   1};
             // ServerInit: 2 x 1, 32 bits, depth 24, little-endian true colour, red at 16.
             const std::vector<std::uint8_t> init = {0, 2,   0,  1, 32, 24, 0, 1, 0, 255, 0, 255,
                                                     0, 255, 16, 8, 0,  0,  0, 0, 0, 0,   0, 0};

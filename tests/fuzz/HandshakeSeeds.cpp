@@ -63,6 +63,30 @@ Bytes ServerInitNaming(int width, int height, std::uint32_t nameLength, const By
     return out;
 }
 
+// A 3.7 or 3.8 server's version and its list of security types.
+Bytes OfferList(const char* version, const Bytes& types) {
+    Bytes out = test::ServerVersion(version);
+    test::PutU8(out, static_cast<unsigned>(types.size()));
+    PutBytes(out, types);
+    return out;
+}
+
+// A 3.8 server offering VeNCrypt, VNC authentication and None; the challenge and the result.
+Bytes ListChallengeAndResult(std::uint32_t result) {
+    Bytes out = OfferList("RFB 003.008\n", {19, SecurityVncAuth, SecurityNone});
+    for (std::uint8_t i = 0; i < 16; ++i)
+        out.push_back(static_cast<std::uint8_t>(0xA5 ^ (i * 53)));
+    PutU32(out, result);
+    return out;
+}
+
+// The security exchange followed by ServerInit and a first update.
+Bytes ThenRunning(Bytes security) {
+    PutBytes(security, test::ServerInit(Width, Height, test::Format32(), "desk"));
+    PutBytes(security, FirstUpdate());
+    return security;
+}
+
 Bytes Repeated(char c, std::size_t count) {
     return Bytes(count, static_cast<std::uint8_t>(c));
 }
@@ -71,14 +95,10 @@ Bytes Repeated(char c, std::size_t count) {
 
 NamedStreams HandshakeSessions() {
     NamedStreams all;
-    Bytes none = Offer(SecurityNone);
-    PutBytes(none, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(none, FirstUpdate());
+    const Bytes none = ThenRunning(Offer(SecurityNone));
     all.emplace_back("none", none);
 
-    Bytes vncAuth = ChallengeAndResult(0);
-    PutBytes(vncAuth, test::ServerInit(Width, Height, test::Format32(), "desk"));
-    PutBytes(vncAuth, FirstUpdate());
+    const Bytes vncAuth = ThenRunning(ChallengeAndResult(0));
     all.emplace_back("vncauth", vncAuth);
 
     // A 3.8 server adds a reason to a failed result; a 3.3 viewer closes before reading it.
@@ -98,6 +118,22 @@ NamedStreams HandshakeSessions() {
     Bytes unknownType = Offer(16);
     PutBytes(unknownType, Repeated('\0', 8));
     all.emplace_back("unknown-security", unknownType);
+
+    Bytes none38 = OfferList("RFB 003.008\n", {SecurityNone});
+    PutU32(none38, 0);
+    all.emplace_back("v38-none", ThenRunning(none38));
+    all.emplace_back("v37-none", ThenRunning(OfferList("RFB 003.007\n", {SecurityNone})));
+
+    const Bytes vncAuth38 = ThenRunning(ListChallengeAndResult(0));
+    all.emplace_back("v38-vncauth", vncAuth38);
+
+    Bytes failed38 = ListChallengeAndResult(1);
+    PutReason(failed38, "Authentication failed");
+    all.emplace_back("v38-vncauth-failed", failed38);
+
+    Bytes emptyList = OfferList("RFB 003.008\n", {});
+    PutReason(emptyList, "No configured security type is supported");
+    all.emplace_back("v38-empty-list", emptyList);
 
     Bytes notVnc;
     PutText(notVnc, "SSH-2.0-OpenSSH_9.2p1\r\n");
@@ -138,6 +174,28 @@ NamedStreams HostileHandshakes() {
          Repeated('n', 64));
     init("name-length-max", Width, Height, 0xFFFFFFFF, Repeated('n', 64));
     init("name-cut-short", Width, Height, 1000, Repeated('n', 10));
+
+    Bytes hugeListReason = OfferList("RFB 003.008\n", {});
+    PutU32(hugeListReason, 0xFFFFFFFF);
+    PutBytes(hugeListReason, Repeated('r', 64));
+    all.emplace_back("v38-list-reason-length-max", hugeListReason);
+
+    Bytes hugeResultReason = ListChallengeAndResult(1);
+    PutU32(hugeResultReason, 0xFFFFFFFF);
+    PutBytes(hugeResultReason, Repeated('r', 64));
+    all.emplace_back("v38-result-reason-length-max", hugeResultReason);
+
+    Bytes garbageResult = ListChallengeAndResult(0xDEADBEEF);
+    PutReason(garbageResult, "\x1B]0;owned\x07");
+    all.emplace_back("v38-result-garbage", garbageResult);
+
+    all.emplace_back("v38-types-255-unknown", OfferList("RFB 003.008\n", Repeated('\x80', 255)));
+    Bytes noneLast = Repeated('\x80', 254);
+    noneLast.push_back(SecurityNone);
+    Bytes noneLastOf255 = OfferList("RFB 003.008\n", noneLast);
+    PutU32(noneLastOf255, 0);
+    PutBytes(noneLastOf255, test::ServerInit(Width, Height, test::Format32(), "desk"));
+    all.emplace_back("v38-types-255-none-last", noneLastOf255);
     return all;
 }
 

@@ -36,8 +36,15 @@ const std::uint32_t HextileDesktopSizeCursor[] = {5, 0xFFFFFF21, 0xFFFFFF11};
 
 const MessageCase Cases[] = {
     {"ProtocolVersion",
-     [](auto& w) { return w.ProtocolVersion(); },
+     [](auto& w) { return w.ProtocolVersion(RfbVersion::V3_3); },
      {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '3', 0}},
+    {"ProtocolVersionSeven",
+     [](auto& w) { return w.ProtocolVersion(RfbVersion::V3_7); },
+     {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '7', '\n'}},
+    {"ProtocolVersionEight",
+     [](auto& w) { return w.ProtocolVersion(RfbVersion::V3_8); },
+     {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n'}},
+    {"ChosenSecurityType", [](auto& w) { return w.ChosenSecurityType(2); }, {2}},
     {"VncAuthResponse",
      [](auto& w) {
          return w.VncAuthResponse(

@@ -48,7 +48,7 @@ TEST(SessionHandshakeTest, NoAuthenticationInEveryDelivery) {
         const Bytes expected = ClientHandshakeNone(false, 5);
         ASSERT_TRUE(s.peer.WaitReceived(expected.size()));
         EXPECT_EQ(s.peer.Received(), expected);
-        EXPECT_EQ(s.Events(), (Events{"status:Server Support Version:RFB 003.008\n",
+        EXPECT_EQ(s.Events(), (Events{"status:Server Support Version:RFB 003.003\n",
                                       "status:no authentication is needed", "framesize:1024x768",
                                       "status:HostName: desk", "hostname:desk", "connected"}));
         EXPECT_EQ(s.viewer.SessionState(), vsRunning);
@@ -228,7 +228,7 @@ TEST(SessionHandshakeTest, SecurityFailuresCloseTheConnection) {
         PutText(server, "reason");
         s.Deliver(server);
         ASSERT_TRUE(s.WaitClosed());
-        EXPECT_EQ(s.Events(), (Events{"status:Server Support Version:RFB 003.008\n",
+        EXPECT_EQ(s.Events(), (Events{"status:Server Support Version:RFB 003.003\n",
                                       "status:" + c.line, "close"}));
         Bytes reply;
         PutText(reply, "RFB 003.003");
@@ -351,7 +351,7 @@ TEST(SessionHandshakeTest, ServerClosingMidHandshake) {
 TEST(SessionHandshakeTest, HandlersMayDisconnectAtAnyEvent) {
     const Bytes server = NoAuthHandshake(64, 32, Format32());
     for (const std::string at :
-         {"status:Server Support Version:RFB 003.008\n", "status:no authentication is needed",
+         {"status:Server Support Version:RFB 003.003\n", "status:no authentication is needed",
           "framesize:64x32", "status:HostName: desk", "hostname:desk", "connected"}) {
         SCOPED_TRACE(at);
         ScriptedSession s;

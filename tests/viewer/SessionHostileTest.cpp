@@ -215,7 +215,7 @@ TEST(SessionHostileTest, FrameSizesThatCannotBeShown) {
         s.Deliver(NoAuthHandshake(c.width, c.height, Format32()));
         ASSERT_TRUE(s.WaitClosed());
         EXPECT_EQ(s.Events(),
-                  (Events{"status:Server Support Version:RFB 003.008\n",
+                  (Events{"status:Server Support Version:RFB 003.003\n",
                           "status:no authentication is needed", "status:" + c.line, "close"}));
     }
 }
@@ -360,26 +360,6 @@ TEST(SessionHostileTest, PeersThatSpeakNoRfbAreTurnedAway) {
     }
 }
 
-// Any version in the RFB form is answered with 3.3 as before.
-TEST(SessionHostileTest, EveryRfbVersionIsAnsweredWithThreeThree) {
-    for (const std::string version : {"RFB 003.003\n", "RFB 003.889\n", "RFB 004.001\n"}) {
-        SCOPED_TRACE(version);
-        ScriptedSession s;
-        ASSERT_TRUE(s.Open());
-        Bytes server = ServerVersion(version);
-        PutU32(server, 1);
-        ASSERT_TRUE(s.Deliver(server));
-        Bytes reply;
-        PutText(reply, "RFB 003.003");
-        PutU8(reply, 0);
-        PutU8(reply, 0); // ClientInit
-        ASSERT_TRUE(s.peer.WaitReceived(reply.size()));
-        EXPECT_EQ(s.peer.Received(), reply);
-        EXPECT_EQ(s.Events(), (Events{"status:Server Support Version:" + version,
-                                      "status:no authentication is needed"}));
-    }
-}
-
 // A desktop name is the server's to choose: terminal controls in it (a title change, a
 // screen clear, an 8-bit CSI) reach the status line and the name event only escaped. The
 // name itself is kept as it came.
@@ -402,7 +382,7 @@ TEST(SessionHostileTest, DesktopNamesReachNoOneWithTheirControls) {
         ASSERT_TRUE(s.Deliver(NoAuthHandshake(16, 16, Format32(), c.wire)));
         ASSERT_TRUE(PumpUntil([&] { return s.viewer.SessionRunning(); }));
         EXPECT_EQ(s.Events(),
-                  (Events{"status:Server Support Version:RFB 003.008\n",
+                  (Events{"status:Server Support Version:RFB 003.003\n",
                           "status:no authentication is needed", "framesize:16x16",
                           "status:HostName: " + c.shown, "hostname:" + c.shown, "connected"}));
         EXPECT_EQ(s.viewer.HostName(), c.wire);

@@ -50,6 +50,11 @@ QString ChannelLayout(const viewer::PixelFormat& format) {
     return letters + bits;
 }
 
+QString VersionText(viewer::RfbVersion version) {
+    const std::string_view number = viewer::VersionNumber(version);
+    return QString::fromLatin1(number.data(), static_cast<qsizetype>(number.size()));
+}
+
 } // namespace
 
 ConnectionFacts FactsOf(const viewer::TCorvexVNCViewer& control) {
@@ -59,7 +64,8 @@ ConnectionFacts FactsOf(const viewer::TCorvexVNCViewer& control) {
             control.FrameWidth(),
             control.FrameHeight(),
             control.Codec(),
-            control.ActivePixelFormat()};
+            control.ActivePixelFormat(),
+            control.NegotiatedVersion()};
 }
 
 QString ConnectionInfoText(const ConnectionFacts& facts) {
@@ -71,7 +77,7 @@ QString ConnectionInfoText(const ConnectionFacts& facts) {
         QStringLiteral("Connected to: ") + facts.desktopName.trimmed(),
         QStringLiteral("Host: %1:%2").arg(host).arg(facts.port),
         QStringLiteral("Desktop geometry: %1 x %2").arg(facts.width).arg(facts.height),
-        QStringLiteral("Protocol: RFB 3.3"),
+        QStringLiteral("Protocol: RFB ") + VersionText(facts.protocol),
         QStringLiteral("Encoding: ") + EncodingName(facts.encoding),
         QStringLiteral("Pixel format: ") + PixelFormatText(facts.pixelFormat),
     };

@@ -2,6 +2,7 @@
 
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/PixelFormat.h"
+#include "viewer/RfbVersion.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ struct ConnectionFacts {
     int height = 0;
     viewer::TVNCCodec encoding = viewer::vncHextile;
     viewer::PixelFormat pixelFormat;
+    viewer::RfbVersion protocol = viewer::RfbVersion::V3_3;
 };
 
 // The facts of a control's session.

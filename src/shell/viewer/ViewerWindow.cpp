@@ -206,10 +206,11 @@ void TViewer_F::SendF81Click() {
 }
 
 void TViewer_F::ShowAbout(QWidget* owner) {
-    ShowMessage({owner, QStringLiteral("About"),
-                 QStringLiteral("%1 %2\r\nA viewer for the Remote Framebuffer protocol (RFB 3.3).")
-                     .arg(QLatin1String(ApplicationTitle), QLatin1String(launch::Version)),
-                 MessageIcon::Information});
+    ShowMessage(
+        {owner, QStringLiteral("About"),
+         QStringLiteral("%1 %2\r\nA viewer for the Remote Framebuffer protocol (RFB 3.3 to 3.8).")
+             .arg(QLatin1String(ApplicationTitle), QLatin1String(launch::Version)),
+         MessageIcon::Information});
 }
 
 } // namespace corvex::shell

@@ -32,6 +32,20 @@ TEST(ConnectionInfoTest, OneLinePerFactWithASpaceAfterEachName) {
               "Pixel format: depth 8 (8 bits per pixel), true colour bgr233");
 }
 
+TEST(ConnectionInfoTest, TheNegotiatedProtocolVersion) {
+    const std::pair<viewer::RfbVersion, const char*> versions[] = {
+        {viewer::RfbVersion::V3_3, "3.3"},
+        {viewer::RfbVersion::V3_7, "3.7"},
+        {viewer::RfbVersion::V3_8, "3.8"}};
+    for (const auto& [version, number] : versions) {
+        ConnectionFacts facts;
+        facts.protocol = version;
+        EXPECT_TRUE(ConnectionInfoText(facts).contains(
+            QStringLiteral("\r\nProtocol: RFB %1\r\n").arg(QLatin1String(number))))
+            << number;
+    }
+}
+
 TEST(ConnectionInfoTest, AnIPv6HostStandsApartFromItsPort) {
     ConnectionFacts facts;
     facts.server = "::1";

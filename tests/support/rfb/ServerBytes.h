@@ -11,7 +11,7 @@ namespace corvex::support {
 // The bytes a scripted RFB server sends, built from the protocol's rules.
 
 // The version line a server opens with.
-Bytes ServerVersion(std::string_view version = "RFB 003.008\n");
+Bytes ServerVersion(std::string_view version = "RFB 003.003\n");
 // ServerInit: the frame's size, the 16 bytes of its pixel format and the desktop name.
 Bytes ServerInit(int width, int height, std::span<const std::uint8_t> format,
                  std::string_view name);

@@ -78,7 +78,7 @@ private:
     std::uint32_t state_ = 0x2545F491u;
 };
 
-void Append(Bytes& out, const Bytes& more) {
+void AppendBytes(Bytes& out, const Bytes& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
 
@@ -123,7 +123,7 @@ Example RreExample(const PixelFormat& format, ByteSource& source, std::uint32_t 
     const RectHeader& r = ex.rect;
     AppendField(ex.payload, subrects, 4);
     const Bytes background = source.Take(bpp);
-    Append(ex.payload, background);
+    AppendBytes(ex.payload, background);
     ex.expected.Fill(r.x, r.y, r.x + r.w, r.y + r.h, SolidColour(format, background.data()));
     for (int i = 0; i < subrects; ++i) {
         const Bytes pixel = source.Take(bpp);
@@ -131,7 +131,7 @@ Example RreExample(const PixelFormat& format, ByteSource& source, std::uint32_t 
         const int y = source.Below(r.h);
         const int w = 1 + source.Below(r.w - x);
         const int h = 1 + source.Below(r.h - y);
-        Append(ex.payload, pixel);
+        AppendBytes(ex.payload, pixel);
         for (const int field : {x, y, w, h}) {
             AppendField(ex.payload, field, fieldSize);
         }
@@ -145,7 +145,7 @@ Example RreExample(const PixelFormat& format, ByteSource& source, std::uint32_t 
 constexpr std::uint8_t RawTile = 1;
 constexpr std::uint8_t BackgroundSpecified = 2;
 constexpr std::uint8_t ForegroundSpecified = 4;
-constexpr std::uint8_t AnySubrects = 8;
+constexpr std::uint8_t SubrectsFollow = 8;
 constexpr std::uint8_t SubrectsColoured = 16;
 
 // 8 x 5 tiles, the last column 4 wide and the last row 12 high. The tiles take every mask in
@@ -167,7 +167,7 @@ Example HextileExample(const PixelFormat& format, ByteSource& source) {
     std::uint32_t foreground = 0;
     const auto solid = [&](std::uint32_t& colour) {
         const Bytes pixel = source.Take(bpp);
-        Append(ex.payload, pixel);
+        AppendBytes(ex.payload, pixel);
         colour = SolidColour(format, pixel.data());
     };
     int tile = 0;
@@ -179,7 +179,7 @@ Example HextileExample(const PixelFormat& format, ByteSource& source) {
             ex.payload.push_back(mask);
             if (mask & RawTile) {
                 const Bytes pixels = source.Take(static_cast<std::size_t>(tw) * th * bpp);
-                Append(ex.payload, pixels);
+                AppendBytes(ex.payload, pixels);
                 for (int i = 0; i < tw * th; ++i) {
                     ex.expected.Set(tx + i % tw, ty + i / tw,
                                     BlockColour(format, &pixels[i * bpp]));
@@ -193,7 +193,7 @@ Example HextileExample(const PixelFormat& format, ByteSource& source) {
             if (mask & ForegroundSpecified) {
                 solid(foreground);
             }
-            if (!(mask & AnySubrects)) {
+            if (!(mask & SubrectsFollow)) {
                 continue;
             }
             const int count = tile % 5; // some tiles have none
