@@ -1,6 +1,6 @@
 #pragma once
 
-// The socket component family in one header: the core, the SOCKS client, line mode and
+// The socket component family in one header: the core, the SOCKS client, TLS, line mode and
 // synchronous waits, each layer in its own folder and built on the one below.
 
 #include "net/sync/SyncUSocket.h"

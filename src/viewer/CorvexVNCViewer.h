@@ -8,6 +8,7 @@
 #include "viewer/PixelFormat.h"
 #include "viewer/ReceiveBuffer.h"
 #include "viewer/RfbVersion.h"
+#include "viewer/SessionSecurity.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/display/ViewDisplay.h"
 
@@ -61,6 +62,8 @@ public:
     using TOnVNCConnectError = std::function<void(TCorvexVNCViewer& sender, std::string text)>;
     using TFrameSizeEvent = std::function<void(TCorvexVNCViewer& sender, int width, int height)>;
     using THostNameEvent = std::function<void(TCorvexVNCViewer& sender, std::string name)>;
+    using TCertificateEvent = std::function<void(
+        TCorvexVNCViewer& sender, const net::TlsPeerCertificate& certificate, bool& accept)>;
 
     // Server messages longer than this (clipboard text, colour map entries) are skipped as
     // they stream in instead of being buffered whole; desktop names longer than this end the
@@ -84,6 +87,14 @@ public:
     // Never logged or shown.
     const std::string& Password() const { return password_; }
     void SetPassword(const std::string& v) { password_ = v; }
+    // The user name for log-ons that ask for one (VeNCrypt Plain).
+    const std::string& UserName() const { return userName_; }
+    void SetUserName(const std::string& v) { userName_ = v; }
+    EncryptionPolicy Encryption() const { return encryption_; }
+    void SetEncryption(EncryptionPolicy v) { encryption_ = v; }
+    // Trust anchors (PEM) for the server's certificate besides the system's store.
+    const std::string& X509CaFile() const { return x509CaFile_; }
+    void SetX509CaFile(const std::string& v) { x509CaFile_ = v; }
     bool ShareDesktop() const { return shareDesktop_; }
     void SetShareDesktop(bool v) { shareDesktop_ = v; }
     TemuPixelFmt PixelFormat() const { return pixelFormat_; }
@@ -124,6 +135,9 @@ public:
     // The server asks for a password and none is set: the handler may set one (or end the
     // session) before the answer goes out.
     TNotifyEvent OnPasswordNeeded;
+    // The server's certificate could not be verified (see its problems): the handler sets
+    // accept to go on. Unset, or accept left false, ends the session.
+    TCertificateEvent OnCertificateCheck;
     TFrameSizeEvent OnFrameSize;
     // The desktop name as printable text (controls escaped); HostName() keeps it as sent.
     THostNameEvent OnHostName;
@@ -193,6 +207,8 @@ public:
     const std::string& HostName() const { return hostName_; }
     // The protocol version the session follows, once the server's version has been answered.
     RfbVersion NegotiatedVersion() const { return version_; }
+    // How the session is protected, settled during the handshake.
+    const SessionSecurity& Security() const { return security_; }
     const viewer::PixelFormat& ActivePixelFormat() const { return pixels_.Format(); }
     const viewer::PixelFormat& ServerPixelFormat() const { return serverPixelFormat_; }
     int BytesPerPixel() const { return pixels_.BytesPerPixel(); }
@@ -304,6 +320,9 @@ private:
     std::string server_;
     int port_ = 0;
     std::string password_;
+    std::string userName_;
+    EncryptionPolicy encryption_ = EncryptionPolicy::Prefer;
+    std::string x509CaFile_;
     bool shareDesktop_ = false;
     TemuPixelFmt pixelFormat_ = VNCAuto;
     std::uint16_t frameUpdateDelay_ = 20;
@@ -321,6 +340,7 @@ private:
 
     TSessionState sessionState_ = vsIdle;
     RfbVersion version_ = RfbVersion::V3_3; // answered to the server's version
+    SessionSecurity security_;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     std::string hostName_;

@@ -40,7 +40,7 @@ private:
 
 } // namespace
 
-TCustomLineUSocket::TCustomLineUSocket(void* owner) : TCustomSocksUSocket(owner) {}
+TCustomLineUSocket::TCustomLineUSocket(void* owner) : TCustomTlsUSocket(owner) {}
 
 void TCustomLineUSocket::SetLineMode(bool value) {
     if (value != lineMode_) {
@@ -71,7 +71,7 @@ void TCustomLineUSocket::OfferHeldBytes() {
 }
 
 void TCustomLineUSocket::ResetDefaults() {
-    TCustomSocksUSocket::ResetDefaults();
+    TCustomTlsUSocket::ResetDefaults();
     ReleaseLineBuffer();
 }
 
@@ -83,7 +83,7 @@ void TCustomLineUSocket::ReleaseLineBuffer() {
 
 TDataOffer TCustomLineUSocket::DoDataAvailable(std::uint16_t error) {
     if (!LineModeActive() || SocksNegotiating())
-        return TCustomSocksUSocket::DoDataAvailable(error);
+        return TCustomTlsUSocket::DoDataAvailable(error);
     return GatherLines();
 }
 
@@ -99,7 +99,7 @@ TDataOffer TCustomLineUSocket::GatherLines() {
 }
 
 std::optional<std::vector<std::string>> TCustomLineUSocket::ReadIntoLineBuffer() {
-    int waiting = TCustomSocksUSocket::RcvdCount();
+    int waiting = TCustomTlsUSocket::RcvdCount();
     if (waiting < 0)
         return std::nullopt;
     if (waiting == 0)
@@ -107,7 +107,7 @@ std::optional<std::vector<std::string>> TCustomLineUSocket::ReadIntoLineBuffer()
     const std::size_t held = lineBuffer_.Count();
     // Read below this class: the bytes come from the proxy's leftover or the platform, never
     // from the line being handed out. The application's own reads are what ReadCount counts.
-    const int received = TCustomSocksUSocket::RecvRaw(
+    const int received = TCustomTlsUSocket::RecvRaw(
         lineBuffer_.Reserve(static_cast<std::size_t>(waiting)), waiting, 0);
     if (received < 0)
         lastError_ = ws::WSAGetLastError();
@@ -167,7 +167,7 @@ bool TCustomLineUSocket::DeliverLines() {
 bool TCustomLineUSocket::OfferLine() {
     while (LineModeActive() && lineLength_ > 0) {
         const int before = lineLength_;
-        const TDataOffer offer = TCustomSocksUSocket::DoDataAvailable(0);
+        const TDataOffer offer = TCustomTlsUSocket::DoDataAvailable(0);
         if (offer == TDataOffer::Gone)
             return false;
         if (offer == TDataOffer::Unheard) {
@@ -226,12 +226,12 @@ bool TCustomLineUSocket::DoSessionClosed(std::uint16_t error) {
             return false;
     }
     ReleaseLineBuffer();
-    return TCustomSocksUSocket::DoSessionClosed(error);
+    return TCustomTlsUSocket::DoSessionClosed(error);
 }
 
 int TCustomLineUSocket::RecvRaw(void* buffer, int size, int flags) {
     if (size <= 0 || (lineBuffer_.Count() == 0 && lineLength_ == 0))
-        return TCustomSocksUSocket::RecvRaw(buffer, size, flags);
+        return TCustomTlsUSocket::RecvRaw(buffer, size, flags);
     return TakeHeld(buffer, size, flags);
 }
 
@@ -246,13 +246,13 @@ int TCustomLineUSocket::TakeHeld(void* buffer, int size, int flags) {
         lineSearchFrom_ = 0;
         return static_cast<int>(lineBuffer_.Take(buffer, static_cast<std::size_t>(size)));
     }
-    return TCustomSocksUSocket::RecvRaw(buffer, size, flags);
+    return TCustomTlsUSocket::RecvRaw(buffer, size, flags);
 }
 
 int TCustomLineUSocket::RcvdCount() {
     if (LineModeActive())
         return lineLength_;
-    return TCustomSocksUSocket::RcvdCount();
+    return TCustomTlsUSocket::RcvdCount();
 }
 
 } // namespace corvex::net

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/line/LineBuffer.h"
-#include "net/socks/SocksUSocket.h"
+#include "net/tls/TlsUSocket.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +25,7 @@ using TLineLimitEvent =
 // grows beyond LineLimit without a line end is reported by OnLineLimitExceeded and, unless
 // the handler keeps it, discarded. The mode may change at any time, also inside
 // OnDataAvailable; bytes still held are then served under the new mode.
-class TCustomLineUSocket : public TCustomSocksUSocket {
+class TCustomLineUSocket : public TCustomTlsUSocket {
 public:
     explicit TCustomLineUSocket(void* owner = nullptr);
 
