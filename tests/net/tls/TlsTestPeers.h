@@ -287,6 +287,15 @@ public:
         return got == 0;
     }
     void Bye() { gnutls_bye(session_, GNUTLS_SHUT_WR); }
+    // The name the client asked for (server name indication); empty when none.
+    std::string RequestedName() const {
+        char name[256];
+        std::size_t size = sizeof name;
+        unsigned type = 0;
+        if (gnutls_server_name_get(session_, name, &size, &type, 0) < 0)
+            return {};
+        return std::string(name, size);
+    }
 
 private:
     gnutls_session_t session_ = nullptr;
