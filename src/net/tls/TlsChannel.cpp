@@ -14,9 +14,11 @@ namespace {
 
 // The largest plaintext a record carries.
 constexpr std::size_t RecordPlaintext = 16384;
-// The largest handshake message taken from a server. A certificate chain beyond it ends the
-// handshake instead of growing memory; real chains stay far below.
+// The most a server's handshake may bring. GnuTLS gathers a handshake message whole before
+// it checks its size, and a message may say it is 16 MiB long: a certificate chain beyond
+// this ends the handshake instead of growing memory. Real chains stay far below.
 constexpr std::size_t HandshakeMessageLimit = 128 * 1024;
+constexpr std::size_t HandshakeReadLimit = 2 * HandshakeMessageLimit;
 
 // Anonymous Diffie-Hellman exists up to TLS 1.2 only.
 constexpr const char* AnonymousPriority = "NORMAL:-VERS-TLS1.3:+ANON-ECDH:+ANON-DH";
@@ -126,6 +128,8 @@ bool TlsChannel::SetupCredentials(const TlsClientSettings& settings) {
 }
 
 void TlsChannel::Fail(int gnutlsCode) {
+    if (handshakeOversized_)
+        gnutlsCode = GNUTLS_E_HANDSHAKE_TOO_LARGE;
     const bool transportFailed =
         gnutlsCode == GNUTLS_E_PUSH_ERROR || gnutlsCode == GNUTLS_E_PULL_ERROR;
     if (transportFailed && transportError_ != 0) {
@@ -155,6 +159,7 @@ TlsStep TlsChannel::Handshake() {
         Fail(result);
         return TlsStep::Failed;
     }
+    handshakeDone_ = true;
     return TlsStep::Done;
 }
 
@@ -280,8 +285,15 @@ ssize_t TlsChannel::Push(gnutls_transport_ptr_t self, const void* data, std::siz
 
 ssize_t TlsChannel::Pull(gnutls_transport_ptr_t self, void* buffer, std::size_t size) {
     auto& channel = *static_cast<TlsChannel*>(self);
+    if (!channel.handshakeDone_ && channel.handshakeRead_ >= HandshakeReadLimit) {
+        channel.handshakeOversized_ = true;
+        gnutls_transport_set_errno(channel.session_.get(), EMSGSIZE);
+        return -1;
+    }
     int error = 0;
     const int received = channel.transport_.pull(buffer, ClampedCount(size), error);
+    if (received > 0 && !channel.handshakeDone_)
+        channel.handshakeRead_ += static_cast<std::size_t>(received);
     if (received >= 0)
         return received;
     if (error == WSAEWOULDBLOCK) {

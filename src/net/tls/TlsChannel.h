@@ -91,6 +91,10 @@ private:
     TlsFailure failure_;
     // The platform's code of the transport's last failure, 0 when none.
     int transportError_ = 0;
+    bool handshakeDone_ = false;
+    // What the handshake read so far, and whether it read too much.
+    std::size_t handshakeRead_ = 0;
+    bool handshakeOversized_ = false;
     // Bytes of the last Write that GnuTLS holds encrypted, not yet all sent.
     int inFlight_ = 0;
     std::vector<std::uint8_t> held_;
