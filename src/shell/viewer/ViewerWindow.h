@@ -35,7 +35,8 @@ public:
     SessionRecovery& Recovery() const { return *recovery_; }
     ViewerWidget& View() { return *view_; }
 
-    // The remote desktop's name, which the title shows with the program's.
+    // The remote desktop's name, which the title shows with the program's and with how the
+    // session is protected.
     const QString& DesktopName() const { return desktopName_; }
     void SetDesktopName(const QString& name);
 

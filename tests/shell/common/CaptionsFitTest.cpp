@@ -1,6 +1,6 @@
 #include "qt/ShellTestSupport.h"
-#include "shell/common/RadioGroup.h"
 #include "shell/common/PasswordPrompt.h"
+#include "shell/common/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

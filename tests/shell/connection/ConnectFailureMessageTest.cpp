@@ -105,7 +105,7 @@ TEST(TryAgainTest, RefusedThenTriedAgainOnceTheServerListens) {
     SetMessageHandler(previous);
     EXPECT_EQ(asked, 1);
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->windowTitle(), "back - Corvex VNC Viewer");
+    EXPECT_EQ(window->windowTitle(), "back - Corvex VNC Viewer (not encrypted)");
     EXPECT_EQ(form.ViewerWindows().size(), 1u);
     EXPECT_TRUE(StatusLines(form).contains(QStringLiteral("Connecting to 127.0.0.1:%1").arg(port)));
 }
@@ -129,7 +129,7 @@ TEST(TryAgainTest, RefusedPasswordIsAskedForAgain) {
     EXPECT_EQ(
         prompt,
         QStringLiteral("Corvex VNC Viewer|Password for 127.0.0.1 port %1:").arg(server.Port()));
-    EXPECT_EQ(window->windowTitle(), "locked - Corvex VNC Viewer");
+    EXPECT_EQ(window->windowTitle(), "locked - Corvex VNC Viewer (not encrypted)");
     EXPECT_EQ(server.ChallengesSent(), 2);
 }
 
