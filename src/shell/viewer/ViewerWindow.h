@@ -74,6 +74,7 @@ private:
 
     ViewerWidget* view_;
     QString desktopName_;
+    QString serverReason_; // why the server refused the log-on, until the session closes
     SessionListener* listener_ = nullptr; // none for a window on its own
     SessionRecovery* recovery_ = nullptr; // a child of the window, with the listener
     QTimer timer1_;
