@@ -2,11 +2,14 @@
 
 #include "viewer/PrintableText.h"
 
+#include <string_view>
+
 namespace corvex::viewer {
 
 namespace {
 
 constexpr std::size_t LengthSize = 4;
+constexpr std::string_view ReasonStatusStart = "Server's reason: ";
 
 } // namespace
 
@@ -31,7 +34,13 @@ ServerReason PeekReason(const ReceiveBuffer& buffer, std::size_t offset) {
 }
 
 std::string ReasonStatus(const std::string& text) {
-    return "Server's reason: " + PrintableText(text);
+    return std::string(ReasonStatusStart) + PrintableText(text);
+}
+
+std::optional<std::string> ReasonInStatus(const std::string& status) {
+    if (!status.starts_with(ReasonStatusStart))
+        return std::nullopt;
+    return status.substr(ReasonStatusStart.size());
 }
 
 std::string ReasonTooLongStatus(std::uint32_t length) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvex::viewer {
@@ -26,6 +27,9 @@ ServerReason PeekReason(const ReceiveBuffer& buffer, std::size_t offset);
 
 // The status lines that report a reason.
 std::string ReasonStatus(const std::string& text);
+// The reason a status line made by ReasonStatus reports (as shown, controls escaped); nothing
+// for any other line.
+std::optional<std::string> ReasonInStatus(const std::string& status);
 std::string ReasonTooLongStatus(std::uint32_t length);
 
 } // namespace corvex::viewer

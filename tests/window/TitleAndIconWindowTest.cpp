@@ -66,7 +66,7 @@ TEST(TitleAndIconWindowTest, WindowsNameTheProgramAndShowItsIcon) {
     ASSERT_TRUE(Settled(*session.window));
     {
         SCOPED_TRACE("viewer window");
-        ExpectTitleAndProgramIcon(*session.window, "ux82 - Corvex VNC Viewer");
+        ExpectTitleAndProgramIcon(*session.window, "ux82 - Corvex VNC Viewer (not encrypted)");
     }
     {
         SCOPED_TRACE("connection dialog");

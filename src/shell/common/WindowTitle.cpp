@@ -1,6 +1,7 @@
 #include "shell/common/WindowTitle.h"
 
 #include "shell/common/ApplicationTitle.h"
+#include "shell/common/SecurityText.h"
 
 namespace corvex::shell {
 
@@ -10,6 +11,10 @@ QString WindowTitle(const QString& subject) {
         return program;
     }
     return subject + QLatin1String(" - ") + program;
+}
+
+QString SessionWindowTitle(const QString& desktopName, const viewer::SessionSecurity& security) {
+    return QStringLiteral("%1 (%2)").arg(WindowTitle(desktopName), ProtectionMarker(security));
 }
 
 } // namespace corvex::shell

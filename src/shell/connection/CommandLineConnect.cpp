@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <algorithm>
 #include <iostream>
 
 namespace corvex::shell {
@@ -19,11 +18,15 @@ namespace {
 void SetOptionsDialog(TOption_F& options, const launch::ViewerArguments& arguments) {
     const launch::ConnectionOptions& connection = arguments.connection;
     if (connection.encoding) {
-        const auto* item =
-            std::find(EncodingItems.begin(), EncodingItems.end(), *connection.encoding);
-        if (item != EncodingItems.end()) {
-            options.rgEncoding()->SetItemIndex(static_cast<int>(item - EncodingItems.begin()));
+        if (const int item = ItemOf(EncodingItems, *connection.encoding); item >= 0) {
+            options.rgEncoding()->SetItemIndex(item);
         }
+    }
+    if (connection.encryption) {
+        options.rgEncryption()->SetItemIndex(ItemOf(EncryptionItems, *connection.encryption));
+    }
+    if (!connection.x509CaFile.empty()) {
+        options.edX509CaFile()->setText(QString::fromStdString(connection.x509CaFile));
     }
     if (connection.shared) {
         options.chkShared()->setChecked(*connection.shared);
@@ -71,6 +74,9 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
     SetOptionsDialog(options, arguments);
     if (!connection.passwdFile.empty()) {
         form.Edit3()->setText(QString::fromStdString(password));
+    }
+    if (connection.user) {
+        form.edUserName()->setText(QString::fromStdString(*connection.user));
     }
     if (!connection.server) {
         return;

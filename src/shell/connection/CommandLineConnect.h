@@ -17,9 +17,10 @@ class TForm1;
 class TOption_F;
 
 // What the command line asks of the dialogs: the options dialog takes its choices, the
-// password field the password file's password, and with a server the connection dialog
-// connects at once. A proxy fills the options dialog's SOCKS box; with --via the connection
-// goes through an ssh tunnel that is opened first and lasts as long as the session's window.
+// password field the password file's password, the user name field the user name, and with a server
+// the connection dialog connects at once. A proxy fills the options dialog's SOCKS box; with --via
+// the connection goes through an ssh tunnel that is opened first and lasts as long as the session's
+// window.
 class CommandLineConnect final : public QObject {
 public:
     static constexpr int TunnelPollMilliseconds = 50;

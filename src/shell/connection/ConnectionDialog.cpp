@@ -1,5 +1,6 @@
 #include "shell/connection/ConnectionDialog.h"
 
+#include "launch/CaFile.h"
 #include "net/TUSocket.h"
 #include "shell/common/ApplicationTitle.h"
 #include "shell/common/FormStyle.h"
@@ -61,6 +62,9 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     edit1_->setPlaceholderText(QStringLiteral("host, host:display or host::port"));
     label2_ = Label("Host Port:", this);
     edit2_ = Edit(QStringLiteral("5900"), this);
+    lblUserName_ = Label("User Name:", this);
+    edUserName_ = Edit(QString(), this);
+    edUserName_->setPlaceholderText(QStringLiteral("optional"));
     label3_ = Label("Password:", this);
     edit3_ = Edit(QString(), this);
     edit3_->setEchoMode(QLineEdit::Password);
@@ -70,10 +74,11 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     listBox1_ = new StatusList(this);
     bitBtn2_ = Button("C&ancel", this);
     bitBtn3_ = Button("&Options", this);
-    recentServers_ = new RecentServerCompletion(*edit1_, *edit2_, options_);
+    recentServers_ = new RecentServerCompletion(*edit1_, *edit2_, *edUserName_, options_);
 
-    // Three rows of caption, field and button above the status list, which reaches a little
-    // past the buttons; the frame keeps the size the layout needs for the font in use.
+    // Four rows of caption and field, the first three with a button beside them, above the
+    // status list, which reaches a little past the buttons; the frame keeps the size the layout
+    // needs for the font in use. The user name comes before the password, as log-ons ask them.
     auto* rows = new QGridLayout;
     rows->setHorizontalSpacing(5);
     rows->setVerticalSpacing(7);
@@ -85,13 +90,17 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
         QLabel* caption;
         QLineEdit* field;
         QPushButton* button;
-    } fields[] = {
-        {label1_, edit1_, bitBtn1_}, {label2_, edit2_, bitBtn2_}, {label3_, edit3_, bitBtn3_}};
+    } fields[] = {{label1_, edit1_, bitBtn1_},
+                  {label2_, edit2_, bitBtn2_},
+                  {lblUserName_, edUserName_, bitBtn3_},
+                  {label3_, edit3_, nullptr}};
     int row = 0;
     for (const auto& [caption, field, button] : fields) {
         rows->addWidget(caption, row, 0);
         rows->addWidget(field, row, 1);
-        rows->addWidget(button, row, ButtonColumn, Qt::AlignLeft);
+        if (button != nullptr) {
+            rows->addWidget(button, row, ButtonColumn, Qt::AlignLeft);
+        }
         ++row;
     }
     auto* form = new QVBoxLayout(this);
@@ -102,7 +111,8 @@ TForm1::TForm1(TOption_F& options) : options_(options) {
     form->addWidget(listBox1_);
 
     setTabOrder(edit1_, edit2_);
-    setTabOrder(edit2_, edit3_);
+    setTabOrder(edit2_, edUserName_);
+    setTabOrder(edUserName_, edit3_);
     setTabOrder(edit3_, bitBtn1_);
     setTabOrder(bitBtn1_, listBox1_);
     setTabOrder(listBox1_, bitBtn2_);
@@ -156,6 +166,13 @@ void TForm1::BitBtn1Click() {
                      QStringLiteral("SOCKS proxy host can't be blank!"), MessageIcon::None});
         return;
     }
+    const QString caFile = options_.edX509CaFile()->text().trimmed();
+    if (const auto problem =
+            caFile.isEmpty() ? std::nullopt : launch::CaFileError(caFile.toStdString())) {
+        ShowMessage({this, QCoreApplication::applicationName(), QString::fromStdString(*problem),
+                     MessageIcon::None});
+        return;
+    }
     const auto server = ServerFromFields(edit1_->text(), edit2_->text());
     if (!server.value) {
         ShowMessage({this, QCoreApplication::applicationName(),
@@ -178,6 +195,7 @@ void TForm1::BitBtn1Click() {
     viewer::TCorvexVNCViewer& control = window->Viewer();
     control.SetServer(server.value->host);
     control.SetPort(server.value->port);
+    control.SetUserName(edUserName_->text().toStdString());
     control.SetPassword(edit3_->text().toStdString());
     ApplyOptions(control);
     ApplySocksFrom(options_, control.Socket());

@@ -29,7 +29,8 @@ class RecentServerCompletion;
 class TOption_F;
 class TViewer_F;
 
-// The connection dialog, the program's main window: host, port and password, the status
+// The connection dialog, the program's main window: host, port, user name and password, the
+// status
 // lines of the connection being made, and the window menu (options, connection info,
 // refresh, full screen, new connection, About, keys to send, stretch, view only, disconnect)
 // offered on the viewer windows and here.
@@ -43,6 +44,9 @@ public:
     QLineEdit* Edit1() const { return edit1_; } // host address
     QLabel* Label2() const { return label2_; }
     QLineEdit* Edit2() const { return edit2_; } // port
+    QLabel* lblUserName() const { return lblUserName_; }
+    // For servers that ask for a user name with the password; remembered with the server.
+    QLineEdit* edUserName() const { return edUserName_; }
     QLabel* Label3() const { return label3_; }
     QLineEdit* Edit3() const { return edit3_; }         // password
     QPushButton* BitBtn1() const { return bitBtn1_; }   // "&Connect"
@@ -127,6 +131,8 @@ private:
     QLineEdit* edit1_;
     QLabel* label2_;
     QLineEdit* edit2_;
+    QLabel* lblUserName_;
+    QLineEdit* edUserName_;
     QLabel* label3_;
     QLineEdit* edit3_;
     QPushButton* bitBtn1_;

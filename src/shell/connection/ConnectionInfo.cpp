@@ -1,5 +1,6 @@
 #include "shell/connection/ConnectionInfo.h"
 
+#include "shell/common/SecurityText.h"
 #include "shell/common/TextConversion.h"
 
 #include <QStringList>
@@ -65,7 +66,8 @@ ConnectionFacts FactsOf(const viewer::TCorvexVNCViewer& control) {
             control.FrameHeight(),
             control.Codec(),
             control.ActivePixelFormat(),
-            control.NegotiatedVersion()};
+            control.NegotiatedVersion(),
+            control.Security()};
 }
 
 QString ConnectionInfoText(const ConnectionFacts& facts) {
@@ -73,14 +75,15 @@ QString ConnectionInfoText(const ConnectionFacts& facts) {
     // An IPv6 address goes in brackets, so that the port stands apart.
     const QString host =
         server.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(server) : server;
-    const QStringList lines{
+    QStringList lines{
         QStringLiteral("Connected to: ") + facts.desktopName.trimmed(),
         QStringLiteral("Host: %1:%2").arg(host).arg(facts.port),
         QStringLiteral("Desktop geometry: %1 x %2").arg(facts.width).arg(facts.height),
         QStringLiteral("Protocol: RFB ") + VersionText(facts.protocol),
-        QStringLiteral("Encoding: ") + EncodingName(facts.encoding),
-        QStringLiteral("Pixel format: ") + PixelFormatText(facts.pixelFormat),
     };
+    lines << ProtectionLines(facts.security)
+          << QStringLiteral("Encoding: ") + EncodingName(facts.encoding)
+          << QStringLiteral("Pixel format: ") + PixelFormatText(facts.pixelFormat);
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -3,6 +3,7 @@
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/PixelFormat.h"
 #include "viewer/RfbVersion.h"
+#include "viewer/SessionSecurity.h"
 
 #include <QString>
 
@@ -18,12 +19,14 @@ struct ConnectionFacts {
     viewer::TVNCCodec encoding = viewer::vncHextile;
     viewer::PixelFormat pixelFormat;
     viewer::RfbVersion protocol = viewer::RfbVersion::V3_3;
+    viewer::SessionSecurity security;
 };
 
 // The facts of a control's session.
 ConnectionFacts FactsOf(const viewer::TCorvexVNCViewer& control);
 
-// The text of "Connection &Info": one line per fact, separated by CR LF.
+// The text of "Connection &Info": one line per fact, separated by CR LF; the lines on the
+// session's protection follow the protocol's.
 QString ConnectionInfoText(const ConnectionFacts& facts);
 
 // A pixel format as a person reads it: "depth 24 (32 bits per pixel), little-endian, true

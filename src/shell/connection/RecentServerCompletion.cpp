@@ -1,6 +1,7 @@
 #include "shell/connection/RecentServerCompletion.h"
 
 #include "shell/common/RadioGroup.h"
+#include "shell/options/OptionMapping.h"
 #include "shell/options/OptionsDialog.h"
 #include "shell/options/SocksMapping.h"
 
@@ -18,8 +19,9 @@
 
 namespace corvex::shell {
 
-RecentServerCompletion::RecentServerCompletion(QLineEdit& host, QLineEdit& port, TOption_F& options)
-    : QObject(&host), host_(host), port_(port), options_(options),
+RecentServerCompletion::RecentServerCompletion(QLineEdit& host, QLineEdit& port,
+                                               QLineEdit& userName, TOption_F& options)
+    : QObject(&host), host_(host), port_(port), userName_(userName), options_(options),
       completer_(new QCompleter(this)) {
     QSettings settings;
     servers_ = RecentServers::Load(settings);
@@ -51,6 +53,7 @@ ServerChoice RecentServerCompletion::Choice(const launch::ServerAddress& server)
     ServerChoice choice;
     choice.host = QString::fromStdString(server.host);
     choice.port = server.port;
+    choice.userName = userName_.text();
     const int item = options_.rgEncoding()->ItemIndex();
     if (item >= 0) {
         choice.encoding = options_.rgEncoding()->Item(item)->text();
@@ -61,6 +64,10 @@ ServerChoice RecentServerCompletion::Choice(const launch::ServerAddress& server)
     choice.stretch = options_.chkStretch()->isChecked();
     choice.shared = options_.chkShared()->isChecked();
     choice.proxy = ShownProxy();
+    const int encryption = options_.rgEncryption()->ItemIndex();
+    if (encryption >= 0) {
+        choice.encryption = EncryptionItems[static_cast<std::size_t>(encryption)];
+    }
     return choice;
 }
 
@@ -93,6 +100,7 @@ void RecentServerCompletion::FillChosen(const QString& address) {
 void RecentServerCompletion::Fill(ServerChoice choice) {
     host_.setText(QString::fromStdString(launch::BracketedHost(choice.host.toStdString())));
     port_.setText(QString::number(choice.port));
+    userName_.setText(choice.userName);
     TRadioGroup& encoding = *options_.rgEncoding();
     for (int i = 0; i < encoding.Count(); ++i) {
         if (encoding.Item(i)->text() == choice.encoding) {
@@ -104,6 +112,7 @@ void RecentServerCompletion::Fill(ServerChoice choice) {
     options_.chkFullScreen()->setChecked(choice.fullScreen);
     options_.chkStretch()->setChecked(choice.stretch);
     options_.chkShared()->setChecked(choice.shared);
+    options_.rgEncryption()->SetItemIndex(ItemOf(EncryptionItems, choice.encryption));
     ShowProxy(choice.proxy);
 }
 

@@ -14,12 +14,13 @@ class TOption_F;
 
 // Offers the remembered servers (RecentServers, in the user's settings) as completions of
 // the connection dialog's host field, as HOST::PORT, most recent first; the Down key opens the
-// whole list. Choosing one fills the host and port fields and the options dialog. A proxy
-// password typed for another proxy is cleared then, so it never goes to a proxy it was not
+// whole list. Choosing one fills the host, port and user name fields and the options dialog. A
+// proxy password typed for another proxy is cleared then, so it never goes to a proxy it was not
 // meant for.
 class RecentServerCompletion final : public QObject {
 public:
-    RecentServerCompletion(QLineEdit& host, QLineEdit& port, TOption_F& options);
+    RecentServerCompletion(QLineEdit& host, QLineEdit& port, QLineEdit& userName,
+                           TOption_F& options);
 
     QCompleter* Completer() const { return completer_; }
 
@@ -41,6 +42,7 @@ private:
 
     QLineEdit& host_;
     QLineEdit& port_;
+    QLineEdit& userName_;
     TOption_F& options_;
     QCompleter* completer_;
     RecentServers servers_;

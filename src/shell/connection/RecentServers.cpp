@@ -1,5 +1,6 @@
 #include "shell/connection/RecentServers.h"
 
+#include "launch/EncryptionNames.h"
 #include "launch/ServerAddress.h"
 
 #include <QSettings>
@@ -37,6 +38,11 @@ std::optional<ServerChoice> ReadEntry(const QSettings& settings) {
     proxy.host = settings.value(QStringLiteral("socksHost")).toString();
     proxy.port = settings.value(QStringLiteral("socksPort"), proxy.port).toInt();
     proxy.user = settings.value(QStringLiteral("socksUser")).toString();
+    // An entry from before the choice existed, or with a word that names none, prefers it.
+    entry.encryption = launch::EncryptionFromName(
+                           settings.value(QStringLiteral("encryption")).toString().toStdString())
+                           .value_or(viewer::EncryptionPolicy::Prefer);
+    entry.userName = settings.value(QStringLiteral("userName")).toString();
     return entry;
 }
 
@@ -54,6 +60,11 @@ void WriteEntry(QSettings& settings, const ServerChoice& entry) {
     settings.setValue(QStringLiteral("socksHost"), entry.proxy.host);
     settings.setValue(QStringLiteral("socksPort"), entry.proxy.port);
     settings.setValue(QStringLiteral("socksUser"), entry.proxy.user);
+    const std::string_view encryption = launch::EncryptionName(entry.encryption);
+    settings.setValue(
+        QStringLiteral("encryption"),
+        QString::fromLatin1(encryption.data(), static_cast<qsizetype>(encryption.size())));
+    settings.setValue(QStringLiteral("userName"), entry.userName);
 }
 
 } // namespace

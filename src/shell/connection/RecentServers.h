@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/SessionSecurity.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -19,8 +21,8 @@ struct ProxyChoice {
     bool operator==(const ProxyChoice&) const = default;
 };
 
-// A server as it was connected to: host, port and the options chosen for it. No password
-// is part of it.
+// A server as it was connected to: host, port, the user name and the options chosen for it.
+// No password is part of it.
 struct ServerChoice {
     QString host;
     int port = 5900;
@@ -31,6 +33,8 @@ struct ServerChoice {
     bool stretch = false;
     bool shared = false;
     ProxyChoice proxy;
+    viewer::EncryptionPolicy encryption = viewer::EncryptionPolicy::Prefer;
+    QString userName;
 
     bool operator==(const ServerChoice&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <array>
 
 namespace corvex::shell {
@@ -14,13 +15,27 @@ inline constexpr std::array<viewer::TVNCCodec, 6> EncodingItems{
     viewer::vncHextile,  viewer::vncCoRRE, viewer::vncRRE,
     viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE};
 
+// The encryption policies in the order of the dialog's "Encryption" items.
+inline constexpr std::array<viewer::EncryptionPolicy, 3> EncryptionItems{
+    viewer::EncryptionPolicy::Always, viewer::EncryptionPolicy::Prefer,
+    viewer::EncryptionPolicy::Never};
+
+// The item of a value in a list of items; -1 for a value not in it.
+template <class Value, std::size_t Count>
+int ItemOf(const std::array<Value, Count>& items, Value value) {
+    for (std::size_t i = 0; i < Count; ++i) {
+        if (items[i] == value) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 // Shows a control's options in the dialog. "Full-Screen Mode" and "Shared" are set by the
 // caller; Control is TCorvexVNCViewer (or a stand-in with the same properties).
 template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& control) {
-    for (std::size_t i = 0; i < EncodingItems.size(); ++i) {
-        if (EncodingItems[i] == control.Codec()) {
-            dialog.rgEncoding()->SetItemIndex(static_cast<int>(i));
-        }
+    if (const int item = ItemOf(EncodingItems, control.Codec()); item >= 0) {
+        dialog.rgEncoding()->SetItemIndex(item);
     }
     dialog.chkBitColor()->setChecked(control.PixelFormat() == viewer::VNC8Bit);
     dialog.chkViewOnly()->setChecked(!control.TransferKeys());
@@ -29,13 +44,15 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
     dialog.chkStretch()->setChecked(control.Stretch());
     dialog.chkLocalCursor()->setChecked(control.LocalCursor());
     dialog.chkBell()->setChecked(control.EnableBell());
+    dialog.rgEncryption()->SetItemIndex(ItemOf(EncryptionItems, control.Encryption()));
+    dialog.edX509CaFile()->setText(QString::fromStdString(control.X509CaFile()));
 }
 
 // Applies the dialog's options to a control, in this order: Codec, PixelFormat,
 // TransferKeys, TransferMouse, TransferLocalClipboard, TransferServerClipBoard,
-// ShareDesktop, Stretch, EnableBell, LocalCursor. The setters run even for unchanged values,
-// so a running session is sent its encoding and pixel format again (LocalCursor announces
-// only a change).
+// ShareDesktop, Stretch, EnableBell, LocalCursor, Encryption, X509CaFile. The setters run even
+// for unchanged values, so a running session is sent its encoding and pixel format again
+// (LocalCursor announces only a change); the last two take effect at the next log-on.
 template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control& control) {
     const int item = dialog.rgEncoding()->ItemIndex();
     if (item >= 0 && item < static_cast<int>(EncodingItems.size())) {
@@ -52,6 +69,11 @@ template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control&
     control.SetStretch(dialog.chkStretch()->isChecked());
     control.SetEnableBell(dialog.chkBell()->isChecked());
     control.SetLocalCursor(dialog.chkLocalCursor()->isChecked());
+    const int encryption = dialog.rgEncryption()->ItemIndex();
+    if (encryption >= 0 && encryption < static_cast<int>(EncryptionItems.size())) {
+        control.SetEncryption(EncryptionItems[static_cast<std::size_t>(encryption)]);
+    }
+    control.SetX509CaFile(dialog.edX509CaFile()->text().trimmed().toStdString());
 }
 
 } // namespace corvex::shell

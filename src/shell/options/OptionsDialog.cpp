@@ -3,6 +3,7 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/RadioGroup.h"
 #include "shell/common/WindowTitle.h"
+#include "shell/options/SecurityGroup.h"
 #include "shell/options/SocksGroup.h"
 
 #include <QCheckBox>
@@ -76,6 +77,7 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     chkReconnect_ = CheckBox("Reconnect Automatically", groupBox3_);
 
     groupBoxSocks_ = new SocksGroup(this);
+    groupBoxSecurity_ = new SecurityGroup(this);
 
     bitBtn1_ = Button(QStyle::SP_DialogOkButton, "OK", this);
     bitBtn1_->setDefault(true);
@@ -83,9 +85,9 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     bitBtn2_ = Button(QStyle::SP_DialogCancelButton, "Cancel", this);
     connect(bitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The format box on the left, display and misc stacked on the right, the SOCKS box across
-    // the width below them and the two buttons centred below that; the frame keeps the size the
-    // layout needs for the font in use.
+    // The format box on the left, display and misc stacked on the right; below them the SOCKS
+    // box beside the security box, and the two buttons centred below that. The frame keeps the
+    // size the layout needs for the font in use.
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(1);
     rightColumn->addWidget(groupBox2_);
@@ -94,6 +96,10 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     boxes->setSpacing(11);
     boxes->addWidget(groupBox1_);
     boxes->addLayout(rightColumn);
+    auto* connectionBoxes = new QHBoxLayout;
+    connectionBoxes->setSpacing(11);
+    connectionBoxes->addWidget(groupBoxSocks_);
+    connectionBoxes->addWidget(groupBoxSecurity_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(5);
     buttons->addStretch();
@@ -105,7 +111,7 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     form->setContentsMargins(10, 8, 11, 10);
     form->setSpacing(17);
     form->addLayout(boxes);
-    form->addWidget(groupBoxSocks_);
+    form->addLayout(connectionBoxes);
     form->addLayout(buttons);
 }
 
@@ -131,6 +137,26 @@ QLineEdit* TOption_F::edSocksUser() const {
 
 QLineEdit* TOption_F::edSocksPassword() const {
     return groupBoxSocks_->Password();
+}
+
+QGroupBox* TOption_F::GroupBoxSecurity() const {
+    return groupBoxSecurity_;
+}
+
+TRadioGroup* TOption_F::rgEncryption() const {
+    return groupBoxSecurity_->Encryption();
+}
+
+QLineEdit* TOption_F::edX509CaFile() const {
+    return groupBoxSecurity_->CaFile();
+}
+
+QPushButton* TOption_F::btnX509CaBrowse() const {
+    return groupBoxSecurity_->Browse();
+}
+
+QLabel* TOption_F::lblSecurityTypes() const {
+    return groupBoxSecurity_->SecurityTypes();
 }
 
 } // namespace corvex::shell

@@ -5,19 +5,21 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
 namespace corvex::shell {
 
+class SecurityGroup;
 class SocksGroup;
 class TRadioGroup;
 
 // The one options dialog of the program: encoding, colour depth, view-only, full screen,
-// The one options dialog of the program: encoding, colour depth, view-only, full screen,
-// stretch, local cursor, shared session, bell, clipboard transfer and the SOCKS proxy. It is
-// hidden between uses and keeps whatever was last shown or edited in it.
+// stretch, local cursor, shared session, bell, clipboard transfer, the SOCKS proxy and the
+// log-on's security. It is hidden between uses and keeps whatever was last shown or edited
+// in it.
 class TOption_F final : public QDialog {
 public:
     explicit TOption_F(QWidget* parent = nullptr);
@@ -46,7 +48,16 @@ public:
     QLineEdit* edSocksHost() const;
     QSpinBox* seSocksPort() const; // 1 to 65535, 1080 by default
     QLineEdit* edSocksUser() const;
-    QLineEdit* edSocksPassword() const;               // enabled for SOCKS 5 only
+    QLineEdit* edSocksPassword() const; // enabled for SOCKS 5 only
+    // "Security"
+    QGroupBox* GroupBoxSecurity() const;
+    // "Always ...", "Prefer ..." (selected to begin with), "Never ..."
+    TRadioGroup* rgEncryption() const;
+    // Certificate authorities trusted besides the system's; empty by default.
+    QLineEdit* edX509CaFile() const;
+    QPushButton* btnX509CaBrowse() const; // "Browse..."
+    // The security types offered, most preferred first; read only.
+    QLabel* lblSecurityTypes() const;
     QPushButton* BitBtn1() const { return bitBtn1_; } // OK
     QPushButton* BitBtn2() const { return bitBtn2_; } // Cancel
 
@@ -65,6 +76,7 @@ private:
     QCheckBox* chkClipboard_;
     QCheckBox* chkReconnect_;
     SocksGroup* groupBoxSocks_;
+    SecurityGroup* groupBoxSecurity_;
     QPushButton* bitBtn1_;
     QPushButton* bitBtn2_;
 };

@@ -101,9 +101,18 @@ SessionFailure ConnectFailed(const QString& host, int port, viewer::ConnectFailu
     return {QStringLiteral("No valid server address and port to connect to"), Remedy::None};
 }
 
-SessionFailure PasswordRefused(const QString& host, int port) {
+SessionFailure PasswordRefused(const QString& host, int port, const QString& reason) {
+    if (!reason.isEmpty()) {
+        return {QStringLiteral("%1 refused the log-on: %2").arg(ServerText(host, port), reason),
+                Remedy::NewPassword};
+    }
     return {QStringLiteral("The password was not accepted by %1").arg(ServerText(host, port)),
             Remedy::NewPassword};
+}
+
+SessionFailure LogOnRefused(const QString& host, int port, const QString& reason) {
+    return {QStringLiteral("%1 refused the connection: %2").arg(ServerText(host, port), reason),
+            Remedy::TryAgain};
 }
 
 SessionFailure PasswordAsked(const QString& host, int port) {

@@ -25,8 +25,10 @@ QString ServerText(const QString& host, int port);
 
 // The connection was not made: the name not found, the connection refused, no answer...
 SessionFailure ConnectFailed(const QString& host, int port, viewer::ConnectFailure failure);
-// The server refused the password.
-SessionFailure PasswordRefused(const QString& host, int port);
+// The server refused the password, giving its reason (3.8) or none.
+SessionFailure PasswordRefused(const QString& host, int port, const QString& reason = {});
+// The server refused the connection before the log-on, giving its reason.
+SessionFailure LogOnRefused(const QString& host, int port, const QString& reason);
 // The server wants a password and none is known.
 SessionFailure PasswordAsked(const QString& host, int port);
 // The server's certificate is refused without a question: it cannot be verified, or it is

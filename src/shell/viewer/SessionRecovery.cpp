@@ -40,7 +40,7 @@ bool SessionRecovery::Connected() {
     return again;
 }
 
-bool SessionRecovery::Closed(bool byServer, std::uint16_t error) {
+bool SessionRecovery::Closed(bool byServer, std::uint16_t error, const QString& serverReason) {
     if (closing_) {
         return false;
     }
@@ -50,6 +50,10 @@ bool SessionRecovery::Closed(bool byServer, std::uint16_t error) {
     }
     const viewer::TCorvexVNCViewer& control = window_.Viewer();
     const QString host = QString::fromStdString(control.Server());
+    if (phase_ == Phase::Connecting && !serverReason.isEmpty()) {
+        Failed(LogOnRefused(host, control.Port(), serverReason));
+        return true;
+    }
     if (byServer) {
         listener_.SessionClosed(true, error);
         if (phase_ == Phase::Up) {

@@ -34,9 +34,10 @@ public:
     void SetRetryClock(RetryClock clock) { clock_ = std::move(clock); }
 
     // The session's events, from the window. Connected returns whether the session is up
-    // again after an earlier one; Closed whether the close was taken care of here.
+    // again after an earlier one; Closed whether the close was taken care of here. A reason
+    // the server gave for refusing the log-on (empty: none) is what the user is told.
     bool Connected();
-    bool Closed(bool byServer, std::uint16_t error);
+    bool Closed(bool byServer, std::uint16_t error, const QString& serverReason);
     void Failed(SessionFailure failure);
     // The window is closing at the user's request.
     void WindowClosing();

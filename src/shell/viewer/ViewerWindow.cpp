@@ -71,7 +71,7 @@ viewer::TCorvexVNCViewer& TViewer_F::Viewer() {
 
 void TViewer_F::SetDesktopName(const QString& name) {
     desktopName_ = name;
-    setWindowTitle(WindowTitle(name));
+    setWindowTitle(SessionWindowTitle(name, Viewer().Security()));
 }
 
 void TViewer_F::closeEvent(QCloseEvent* event) {

@@ -39,7 +39,8 @@ public:
     SessionRecovery& Recovery() const { return *recovery_; }
     ViewerWidget& View() { return *view_; }
 
-    // The remote desktop's name, which the title shows with the program's.
+    // The remote desktop's name, which the title shows with the program's and with how the
+    // session is protected.
     const QString& DesktopName() const { return desktopName_; }
     void SetDesktopName(const QString& name);
 
@@ -79,6 +80,7 @@ private:
 
     ViewerWidget* view_;
     QString desktopName_;
+    QString serverReason_; // why the server refused the log-on, until the session closes
     SessionListener* listener_ = nullptr; // none for a window on its own
     SessionRecovery* recovery_ = nullptr; // a child of the window, with the listener
     QTimer timer1_;

@@ -7,10 +7,13 @@
 #include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
+#include "viewer/ServerReason.h"
 
 #include <QEvent>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace corvex::shell {
 
@@ -25,6 +28,9 @@ void TViewer_F::WireEvents() {
     view_->OnMenuRequest = [this](QPoint at) { listener_->ShowSystemMenu(at); };
     viewer::TCorvexVNCViewer& control = Viewer();
     control.OnStatus = [this](auto&, const std::string& text) {
+        if (const std::optional<std::string> reason = viewer::ReasonInStatus(text)) {
+            serverReason_ = FromServerText(*reason);
+        }
         listener_->AddStatus(FromServerText(text));
     };
     control.OnConnectError = [this](viewer::TCorvexVNCViewer& sender, const std::string& text) {
@@ -33,7 +39,8 @@ void TViewer_F::WireEvents() {
                                         sender.LastConnectFailure()));
     };
     control.OnAuthFail = [this](viewer::TCorvexVNCViewer& sender) {
-        recovery_->Failed(PasswordRefused(QString::fromStdString(sender.Server()), sender.Port()));
+        recovery_->Failed(PasswordRefused(QString::fromStdString(sender.Server()), sender.Port(),
+                                          std::exchange(serverReason_, {})));
     };
     // The session ends before it answers. For a first session the listener asks for the
     // password; a session brought back asks for it over its window.
@@ -66,7 +73,7 @@ void TViewer_F::WireEvents() {
     control.OnConnectClose = [this](viewer::TCorvexVNCViewer& sender) {
         const bool byServer = sender.ClosedByServer();
         const std::uint16_t error = sender.CloseError();
-        if (recovery_->Closed(byServer, error)) {
+        if (recovery_->Closed(byServer, error, std::exchange(serverReason_, {}))) {
             return;
         }
         close();

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace corvex::shell::test {
 namespace {
@@ -151,6 +153,14 @@ TEST_P(CaptionsFitTest, ConnectionDialog) {
     TForm1& form = dialogs_.form;
     ASSERT_NO_FATAL_FAILURE(Show(form));
     ExpectCaptionsFit(form);
+    // The fields as large as they ask to be, each clear of every caption.
+    for (QLineEdit* field : {form.Edit1(), form.Edit2(), form.edUserName(), form.Edit3()}) {
+        EXPECT_GE(field->width(), field->sizeHint().width());
+        for (const QLabel* label : form.findChildren<QLabel*>()) {
+            EXPECT_FALSE(InWindow(*label).intersects(InWindow(*field)))
+                << label->text().toStdString();
+        }
+    }
     EXPECT_EQ(form.minimumSize(), form.maximumSize()); // still a fixed frame
     EXPECT_EQ(form.size(), form.minimumSize());
     // No taller than the controls need: the frame grows with the font, not beyond.
@@ -167,23 +177,28 @@ TEST_P(CaptionsFitTest, OptionsDialog) {
     for (int i = 0; i < options.rgEncoding()->Count(); ++i) {
         EXPECT_TRUE(options.rgEncoding()->Item(i)->isVisible()) << i;
     }
-    // The SOCKS box's fields, which have no caption of their own: inside the box and clear
-    // of its title, as large as they ask to be (the combo box shows its longest item), and
-    // clear of the captions beside them.
-    QGroupBox& socks = *options.GroupBoxSocks();
-    EXPECT_TRUE(socks.isVisible());
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             options.cbSocksVersion(), options.edSocksHost(), options.seSocksPort(),
-             options.edSocksUser(), options.edSocksPassword()}) {
-        const std::string name = field->metaObject()->className();
-        EXPECT_TRUE(field->isVisible()) << name;
-        EXPECT_TRUE(InWindow(socks).contains(InWindow(*field))) << name;
-        EXPECT_FALSE(TitleInWindow(socks).intersects(InWindow(*field))) << name;
-        EXPECT_GE(field->width(), field->sizeHint().width()) << name;
-        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
-        for (const QLabel* label : socks.findChildren<QLabel*>()) {
-            EXPECT_FALSE(InWindow(*label).intersects(InWindow(*field)))
-                << name << " overlaps " << label->text().toStdString();
+    // The fields of the SOCKS and security boxes, which have no caption of their own: inside
+    // their box and clear of its title, as large as they ask to be (the combo box shows its
+    // longest item), and clear of the captions beside them.
+    const std::pair<QGroupBox*, std::vector<QWidget*>> boxes[] = {
+        {options.GroupBoxSocks(),
+         {options.cbSocksVersion(), options.edSocksHost(), options.seSocksPort(),
+          options.edSocksUser(), options.edSocksPassword()}},
+        {options.GroupBoxSecurity(), {options.edX509CaFile()}},
+    };
+    for (const auto& [box, fields] : boxes) {
+        EXPECT_TRUE(box->isVisible());
+        for (QWidget* field : fields) {
+            const std::string name = field->metaObject()->className();
+            EXPECT_TRUE(field->isVisible()) << name;
+            EXPECT_TRUE(InWindow(*box).contains(InWindow(*field))) << name;
+            EXPECT_FALSE(TitleInWindow(*box).intersects(InWindow(*field))) << name;
+            EXPECT_GE(field->width(), field->sizeHint().width()) << name;
+            EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                EXPECT_FALSE(InWindow(*label).intersects(InWindow(*field)))
+                    << name << " overlaps " << label->text().toStdString();
+            }
         }
     }
 }

@@ -32,7 +32,13 @@ TEST(CommandLineConnectTest, WithoutServerOnlyTheFieldsAreSet) {
     arguments.connection.encoding = viewer::vncCopyRect;
     arguments.viewOnly = true;
     arguments.connection.passwdFile = "passwd";
+    arguments.connection.encryption = viewer::EncryptionPolicy::Always;
+    arguments.connection.user = "ann";
+    arguments.connection.x509CaFile = "/home/ann/office-ca.pem";
     const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "from file");
+    EXPECT_EQ(dialogs.form.edUserName()->text(), "ann");
+    EXPECT_EQ(dialogs.options.rgEncryption()->ItemIndex(), 0); // "Always ..."
+    EXPECT_EQ(dialogs.options.edX509CaFile()->text(), "/home/ann/office-ca.pem");
     EXPECT_EQ(dialogs.form.ViewerWindow(), nullptr);
     EXPECT_TRUE(dialogs.form.Edit1()->text().isEmpty());
     EXPECT_EQ(dialogs.form.Edit3()->text(), "from file");
@@ -53,6 +59,8 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     arguments.viewOnly = true;
     arguments.stretch = true;
     arguments.reconnect = true;
+    arguments.connection.encryption = viewer::EncryptionPolicy::Never;
+    arguments.connection.user = "ann";
     const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
     const QPointer<TViewer_F> window = dialogs.form.ViewerWindow();
     ASSERT_NE(window, nullptr);
@@ -66,6 +74,8 @@ TEST(CommandLineConnectTest, ConnectsAtOnceWithTheOptions) {
     EXPECT_FALSE(control.TransferKeys());
     EXPECT_TRUE(control.Stretch());
     EXPECT_TRUE(window->Recovery().Automatic());
+    EXPECT_EQ(control.Encryption(), viewer::EncryptionPolicy::Never);
+    EXPECT_EQ(control.UserName(), "ann");
 }
 
 // A session is shared unless the command line says otherwise.

@@ -1,9 +1,11 @@
 #include "qt/ShellTestSupport.h"
+#include "shell/common/SecurityText.h"
 #include "shell/connection/ConnectionFields.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace corvex::shell::test {
@@ -29,7 +31,8 @@ TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
         QString text;
     } components[] = {
         {form.Label1(), {}, "Host Addr:"},      {form.Label2(), {}, "Host Port:"},
-        {form.Label3(), {}, "Password:"},       {form.Edit1(), {121, 23}, ""},
+        {form.Label3(), {}, "Password:"},       {form.lblUserName(), {}, "User Name:"},
+        {form.edUserName(), {121, 23}, ""},     {form.Edit1(), {121, 23}, ""},
         {form.Edit2(), {121, 23}, "5900"},      {form.Edit3(), {121, 23}, ""},
         {form.BitBtn1(), {75, 25}, "&Connect"}, {form.BitBtn2(), {75, 25}, "C&ancel"},
         {form.BitBtn3(), {75, 25}, "&Options"}, {form.ListBox1(), {287, 89}, ""},
@@ -46,20 +49,27 @@ TEST(ConnectionDialogTest, LayoutCaptionsAndPasswordEcho) {
             EXPECT_EQ(button->text(), c.text);
         }
     }
-    // Three rows of caption, field and button, top to bottom, above the status list.
+    // Four rows of caption and field, top to bottom, above the status list; the first three
+    // with a button beside them. The user name comes before the password.
     const QWidget* rows[][3] = {{form.Label1(), form.Edit1(), form.BitBtn1()},
                                 {form.Label2(), form.Edit2(), form.BitBtn2()},
-                                {form.Label3(), form.Edit3(), form.BitBtn3()}};
+                                {form.lblUserName(), form.edUserName(), form.BitBtn3()},
+                                {form.Label3(), form.Edit3(), nullptr}};
     int rowTop = 0;
     for (const auto& [caption, field, button] : rows) {
         EXPECT_LT(caption->geometry().right(), field->geometry().left());
-        EXPECT_LT(field->geometry().right(), button->geometry().left());
-        for (const QWidget* widget : {caption, field}) {
-            EXPECT_TRUE(button->geometry().contains(button->geometry().left(),
-                                                    widget->geometry().center().y()));
+        EXPECT_EQ(field->geometry().left(), form.Edit1()->geometry().left());
+        EXPECT_EQ(field->geometry().right(), form.Edit1()->geometry().right());
+        EXPECT_GT(field->geometry().top(), rowTop);
+        rowTop = field->geometry().bottom();
+        if (button != nullptr) {
+            EXPECT_LT(field->geometry().right(), button->geometry().left());
+            for (const QWidget* widget : {caption, field}) {
+                EXPECT_TRUE(button->geometry().contains(button->geometry().left(),
+                                                        widget->geometry().center().y()));
+            }
+            rowTop = std::max(rowTop, button->geometry().bottom());
         }
-        EXPECT_GE(button->geometry().top(), rowTop);
-        rowTop = std::max(button->geometry().bottom(), field->geometry().bottom());
         EXPECT_EQ(caption->geometry().left(), form.Label1()->geometry().left());
     }
     EXPECT_GT(form.ListBox1()->geometry().top(), rowTop);
@@ -78,8 +88,8 @@ TEST(ConnectionDialogTest, TabOrder) {
     TForm1& form = dialogs.form;
     ASSERT_TRUE(Activate(form));
     form.Edit1()->setFocus();
-    const QWidget* order[] = {form.Edit2(),   form.Edit3(),   form.BitBtn1(), form.ListBox1(),
-                              form.BitBtn2(), form.BitBtn3(), form.Edit1()};
+    const QWidget* order[] = {form.Edit2(),    form.edUserName(), form.Edit3(),   form.BitBtn1(),
+                              form.ListBox1(), form.BitBtn2(),    form.BitBtn3(), form.Edit1()};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);
@@ -161,6 +171,35 @@ TEST_P(ConnectionFieldsTest, NameTheServerOrSayWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, ConnectionFieldsTest, ::testing::ValuesIn(FieldsCases));
 
+// The options dialog's CA file is one that can be read, or the message says why and nothing
+// connects.
+TEST(ConnectionDialogTest, ACaFileThatCannotBeReadStopsTheConnect) {
+    QTemporaryDir folder;
+    const struct {
+        QString path;
+        QString told;
+    } cases[] = {
+        {folder.filePath("none.pem"),
+         QStringLiteral("cannot read the CA file %1 (no such file or directory)")
+             .arg(folder.filePath("none.pem"))},
+        {folder.path(),
+         QStringLiteral("cannot read the CA file %1 (not a regular file)").arg(folder.path())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Dialogs dialogs;
+        TForm1& form = dialogs.form;
+        RecordedMessages messages;
+        form.show();
+        dialogs.options.edX509CaFile()->setText(c.path);
+        TypeInto(*form.Edit1(), QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.told);
+        EXPECT_TRUE(form.ViewerWindows().empty());
+    }
+}
+
 // A refused port or address is said in a message; no window is made and nothing connects.
 TEST(ConnectionDialogTest, RefusedFieldsShowTheMessageAndCreateNoWindow) {
     for (const FieldsCase& c : FieldsCases) {
@@ -197,6 +236,7 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     TypeInto(*form.Edit1(), " some-host:1 ");
     TypeInto(*form.Edit2(), "5900");
     TypeInto(*form.Edit3(), "pw");
+    TypeInto(*form.edUserName(), "ann");
     QTest::mouseClick(form.BitBtn1(), Qt::LeftButton);
 
     TViewer_F* window = form.ViewerWindow();
@@ -205,6 +245,9 @@ TEST(ConnectionDialogTest, ConnectConfiguresTheNewWindowsControl) {
     EXPECT_EQ(control.Server(), "some-host"); // the host alone, without the blanks around it
     EXPECT_EQ(control.Port(), 5901);          // display 1
     EXPECT_EQ(control.Password(), "pw");
+    EXPECT_EQ(control.UserName(), "ann");
+    EXPECT_EQ(control.Encryption(), viewer::EncryptionPolicy::Prefer); // the options' default
+    EXPECT_TRUE(control.X509CaFile().empty());
     EXPECT_FALSE(StatusLines(form).contains("an earlier line"));
     EXPECT_FALSE(window->FullScreen());
     EXPECT_TRUE(control.ShareDesktop()); // the options dialog's "Shared", checked to begin with
@@ -239,7 +282,7 @@ TEST(ConnectionDialogTest, EachWindowActsOnTheEventsOfItsOwnControl) {
     EXPECT_EQ(first->maximumSize(), QSize(640, 480));
     EXPECT_EQ(second->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     firstControl.OnHostName(firstControl, "office");
-    EXPECT_EQ(first->windowTitle(), "office - Corvex VNC Viewer");
+    EXPECT_EQ(first->windowTitle(), "office - Corvex VNC Viewer (not encrypted)");
     EXPECT_EQ(second->windowTitle(), "Viewer_F");
     EXPECT_FALSE(second->isVisible());
 
@@ -290,7 +333,7 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     TForm1& form = session->form;
     ASSERT_TRUE(session->Shown());
     TViewer_F& window = *session->window;
-    EXPECT_EQ(window.windowTitle(), "desk top - Corvex VNC Viewer");
+    EXPECT_EQ(window.windowTitle(), "desk top - Corvex VNC Viewer (not encrypted)");
     EXPECT_EQ(window.size(), QSize(320, 240));
     EXPECT_EQ(window.maximumSize(), QSize(320, 240));
     EXPECT_FALSE(form.isVisible());
@@ -303,13 +346,16 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     EXPECT_EQ(messages.shown[0].caption, "Connection Info");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages.shown[0].owner, &window);
+    // The protection's lines as the session's security has them, the session in clear.
     EXPECT_EQ(messages.shown[0].text,
               QStringLiteral("Connected to: desk top\r\nHost: 127.0.0.1:%1\r\n"
-                             "Desktop geometry: 320 x 240\r\nProtocol: RFB 3.3\r\n"
+                             "Desktop geometry: 320 x 240\r\nProtocol: RFB 3.3\r\n%2\r\n"
                              "Encoding: Hextile\r\n"
                              "Pixel format: depth 24 (32 bits per pixel), little-endian, "
                              "true colour rgb888")
-                  .arg(session->server.Port()));
+                  .arg(session->server.Port())
+                  .arg(ProtectionLines(window.Viewer().Security()).join("\r\n")));
+    EXPECT_TRUE(messages.shown[0].text.contains("\r\nEncryption: not encrypted\r\n"));
 
     // The user closes the window: the session ends and the dialog comes back.
     window.close();

@@ -24,12 +24,37 @@ viewer::PixelFormat FormatWith(int bitsPerPixel, int depth, bool bigEndian, bool
 }
 
 TEST(ConnectionInfoTest, OneLinePerFactWithASpaceAfterEachName) {
-    const ConnectionFacts facts{
-        " office ", "10.0.0.5", 5900, 1024, 768, viewer::vncZRLE, viewer::PixelFormat::EightBit()};
+    viewer::SessionSecurity vncAuthentication;
+    vncAuthentication.securityType = 2;
+    const ConnectionFacts facts{" office ",
+                                "10.0.0.5",
+                                5900,
+                                1024,
+                                768,
+                                viewer::vncZRLE,
+                                viewer::PixelFormat::EightBit(),
+                                viewer::RfbVersion::V3_3,
+                                vncAuthentication};
     EXPECT_EQ(ConnectionInfoText(facts),
               "Connected to: office\r\nHost: 10.0.0.5:5900\r\nDesktop geometry: 1024 x 768\r\n"
-              "Protocol: RFB 3.3\r\nEncoding: ZRLE\r\n"
-              "Pixel format: depth 8 (8 bits per pixel), true colour bgr233");
+              "Protocol: RFB 3.3\r\nSecurity: VNC authentication\r\nEncryption: not encrypted\r\n"
+              "Encoding: ZRLE\r\nPixel format: depth 8 (8 bits per pixel), true colour bgr233");
+}
+
+// Over TLS: the version and cipher, whether the server was verified and its certificate's
+// fingerprint, after the protocol.
+TEST(ConnectionInfoTest, AnEncryptedSessionsProtection) {
+    ConnectionFacts facts;
+    facts.protocol = viewer::RfbVersion::V3_8;
+    facts.security.securityType = 19;
+    facts.security.vencryptSubtype = 260;
+    net::TlsPeerCertificate certificate;
+    certificate.sha256Fingerprint = "01:AB";
+    facts.security.tls = net::TlsSessionInfo{"TLS1.2", "AES-128-GCM", false, certificate};
+    EXPECT_TRUE(ConnectionInfoText(facts).contains(
+        "\r\nProtocol: RFB 3.8\r\nSecurity: VeNCrypt (X509None)\r\n"
+        "Encryption: TLS1.2, AES-128-GCM\r\nServer certificate: verified\r\n"
+        "Certificate SHA-256: 01:AB\r\nEncoding: "));
 }
 
 TEST(ConnectionInfoTest, TheNegotiatedProtocolVersion) {

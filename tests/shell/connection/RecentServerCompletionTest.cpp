@@ -55,6 +55,8 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     desk.shared = true;
     desk.proxy = {true, QStringLiteral("4A"), QStringLiteral("proxy.example"), 9050,
                   QStringLiteral("ann")};
+    desk.encryption = viewer::EncryptionPolicy::Always;
+    desk.userName = QStringLiteral("ann");
     ServerChoice lab;
     lab.host = QStringLiteral("delta-lab");
     lab.port = 5901;
@@ -102,6 +104,8 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     EXPECT_EQ(options.edSocksUser()->text(), "ann");
     // The password typed for the other proxy is not handed to this one.
     EXPECT_TRUE(options.edSocksPassword()->text().isEmpty());
+    EXPECT_EQ(options.rgEncryption()->ItemIndex(), 0); // "Always ..."
+    EXPECT_EQ(dialogs.form.edUserName()->text(), "ann");
 
     // The other one: no proxy, the options as they were by default.
     host.clear();
@@ -115,6 +119,8 @@ TEST_F(RecentServerCompletionTest, ChoosingACompletionFillsThePortAndTheOptions)
     EXPECT_FALSE(options.chkBitColor()->isChecked());
     EXPECT_FALSE(options.chkStretch()->isChecked());
     EXPECT_FALSE(options.GroupBoxSocks()->isChecked());
+    EXPECT_EQ(options.rgEncryption()->ItemIndex(), 1); // "Prefer ..."
+    EXPECT_TRUE(dialogs.form.edUserName()->text().isEmpty());
 }
 
 // A session that comes up puts its server on top of the list, with what it was started with
@@ -131,7 +137,9 @@ TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswor
     options.edSocksHost()->setText(QStringLiteral("proxy.example"));
     options.edSocksUser()->setText(QStringLiteral("ann"));
     options.edSocksPassword()->setText(proxyPassword);
+    options.rgEncryption()->SetItemIndex(2); // "Never ...", which the 3.3 server is content with
     dialogs.form.show();
+    TypeInto(*dialogs.form.edUserName(), QStringLiteral("ann-lee"));
     TypeInto(*dialogs.form.Edit3(), vncPassword);
     ConnectTo(dialogs.form, server.Port());
     ASSERT_TRUE(WaitUntil([&] {
@@ -148,10 +156,14 @@ TEST_F(RecentServerCompletionTest, ASessionThatComesUpIsRememberedWithoutPasswor
     EXPECT_FALSE(entry.proxy.enabled);
     EXPECT_EQ(entry.proxy.host, "proxy.example");
     EXPECT_EQ(entry.proxy.user, "ann");
+    EXPECT_EQ(entry.encryption, viewer::EncryptionPolicy::Never);
+    EXPECT_EQ(entry.userName, "ann-lee");
     QFile file(QSettings().fileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.contains("127.0.0.1"));
+    EXPECT_TRUE(bytes.contains("encryption=never"));
+    EXPECT_TRUE(bytes.contains("userName=ann-lee"));
     EXPECT_FALSE(bytes.contains(vncPassword.toUtf8())) << "the VNC password was stored";
     EXPECT_FALSE(bytes.contains(proxyPassword.toUtf8())) << "the proxy password was stored";
     // The completions offer it at once.

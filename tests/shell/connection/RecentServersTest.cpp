@@ -28,7 +28,10 @@ TEST(RecentServersTest, RoundTripThroughTheUsersSettings) {
     full.shared = true;
     full.proxy = {true, QStringLiteral("4A"), QStringLiteral("proxy.example"), 9050,
                   QStringLiteral("ann")};
+    full.encryption = viewer::EncryptionPolicy::Always;
+    full.userName = QStringLiteral("ann lee");
     ServerChoice plain = Choice("10.1.2.3", 5900);
+    plain.encryption = viewer::EncryptionPolicy::Never;
     plain.encoding = QStringLiteral("Hextile");
 
     RecentServers list;
@@ -48,6 +51,31 @@ TEST(RecentServersTest, RoundTripThroughTheUsersSettings) {
     EXPECT_TRUE(loaded.Entries()[0] == full);
     EXPECT_TRUE(loaded.Entries()[1] == plain);
     EXPECT_EQ(loaded.Addresses(), QStringList({"desk.example::5901", "10.1.2.3::5900"}));
+}
+
+// Entries from before the encryption choice was kept, or with a word that names no policy,
+// prefer encryption, as the options dialog does to begin with.
+TEST(RecentServersTest, AnEntryWithoutAKnownEncryptionPrefersIt) {
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("RecentServers"));
+        const char* words[] = {nullptr, "sometimes", "never"};
+        for (int i = 0; i < 3; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("host"), QStringLiteral("h%1").arg(i));
+            if (words[i] != nullptr) {
+                settings.setValue(QStringLiteral("encryption"), QString::fromLatin1(words[i]));
+            }
+        }
+        settings.endArray();
+    }
+    QSettings settings;
+    const RecentServers loaded = RecentServers::Load(settings);
+    ASSERT_EQ(loaded.Entries().size(), 3u);
+    EXPECT_EQ(loaded.Entries()[0].encryption, viewer::EncryptionPolicy::Prefer);
+    EXPECT_EQ(loaded.Entries()[1].encryption, viewer::EncryptionPolicy::Prefer);
+    EXPECT_EQ(loaded.Entries()[2].encryption, viewer::EncryptionPolicy::Never);
+    EXPECT_TRUE(loaded.Entries()[0].userName.isEmpty());
 }
 
 TEST(RecentServersTest, NothingStoredLoadsAnEmptyList) {

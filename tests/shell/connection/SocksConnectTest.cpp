@@ -65,7 +65,8 @@ TEST_P(SocksConnectTest, ThroughTheDialogsProxy) {
     ASSERT_TRUE(WaitUntil([&] {
         return dialogs.form.ViewerWindow() != nullptr && dialogs.form.ViewerWindow()->isVisible();
     }));
-    EXPECT_EQ(dialogs.form.ViewerWindow()->windowTitle(), "behind the proxy - Corvex VNC Viewer");
+    EXPECT_EQ(dialogs.form.ViewerWindow()->windowTitle(),
+              "behind the proxy - Corvex VNC Viewer (not encrypted)");
     ASSERT_TRUE(WaitUntil([&] { return !server.Messages().empty(); }));
     // Remembered with its proxy, but not the proxy's password.
     QSettings settings;

@@ -27,6 +27,8 @@ struct RecordingControl {
     bool stretch = false;
     bool enableBell = false;
     bool localCursor = true;
+    viewer::EncryptionPolicy encryption = viewer::EncryptionPolicy::Prefer;
+    std::string x509CaFile;
     std::vector<std::string> calls;
 
     TVNCCodec Codec() const { return codec; }
@@ -39,6 +41,8 @@ struct RecordingControl {
     bool Stretch() const { return stretch; }
     bool EnableBell() const { return enableBell; }
     bool LocalCursor() const { return localCursor; }
+    viewer::EncryptionPolicy Encryption() const { return encryption; }
+    const std::string& X509CaFile() const { return x509CaFile; }
 
     void SetCodec(TVNCCodec v) { Record("Codec", codec, v); }
     void SetPixelFormat(TemuPixelFmt v) { Record("PixelFormat", pixelFormat, v); }
@@ -54,9 +58,11 @@ struct RecordingControl {
     void SetStretch(bool v) { Record("Stretch", stretch, v); }
     void SetEnableBell(bool v) { Record("EnableBell", enableBell, v); }
     void SetLocalCursor(bool v) { Record("LocalCursor", localCursor, v); }
+    void SetEncryption(viewer::EncryptionPolicy v) { Record("Encryption", encryption, v); }
+    void SetX509CaFile(const std::string& v) { Record("X509CaFile", x509CaFile, v); }
 
 private:
-    template <class T> void Record(const char* name, T& field, T value) {
+    template <class T> void Record(const char* name, T& field, const T& value) {
         calls.emplace_back(name);
         field = value;
     }
@@ -177,13 +183,18 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
     dialog.chkStretch()->setChecked(true);
     dialog.chkBell()->setChecked(true);
     dialog.chkLocalCursor()->setChecked(false);
+    dialog.rgEncryption()->SetItemIndex(0);
+    dialog.edX509CaFile()->setText(" /etc/corvex/ca.pem ");
     RecordingControl control;
     ApplyOptionsFrom(dialog, control);
     EXPECT_EQ(control.calls,
               (std::vector<std::string>{"Codec", "PixelFormat", "TransferKeys", "TransferMouse",
                                         "TransferLocalClipboard", "TransferServerClipBoard",
-                                        "ShareDesktop", "Stretch", "EnableBell", "LocalCursor"}));
+                                        "ShareDesktop", "Stretch", "EnableBell", "LocalCursor",
+                                        "Encryption", "X509CaFile"}));
     EXPECT_FALSE(control.localCursor);
+    EXPECT_EQ(control.encryption, viewer::EncryptionPolicy::Always);
+    EXPECT_EQ(control.x509CaFile, "/etc/corvex/ca.pem"); // without the blanks around it
     EXPECT_EQ(control.codec, viewer::vncCopyRect);
     EXPECT_EQ(control.pixelFormat, viewer::VNC8Bit);
     EXPECT_FALSE(control.transferKeys || control.transferMouse || control.transferLocalClipboard ||

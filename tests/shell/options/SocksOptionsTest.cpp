@@ -1,5 +1,5 @@
-#include "qt/ShellTestSupport.h"
 #include "net/socks/SocksUSocket.h"
+#include "qt/ShellTestSupport.h"
 #include "shell/options/SocksMapping.h"
 
 #include <QComboBox>
@@ -25,7 +25,10 @@ TEST(SocksOptionsTest, TheBoxSitsBelowTheOtherGroupsAndStartsUnchecked) {
                                              dialog.GroupBox3()->geometry().bottom()));
     EXPECT_LT(box.geometry().bottom(), dialog.BitBtn1()->geometry().top());
     EXPECT_LE(box.geometry().left(), dialog.GroupBox1()->geometry().left());
-    EXPECT_GE(box.geometry().right(), dialog.GroupBox3()->geometry().right());
+    // The security box beside it reaches as far as the groups above.
+    EXPECT_LT(box.geometry().right(), dialog.GroupBoxSecurity()->geometry().left());
+    EXPECT_GE(dialog.GroupBoxSecurity()->geometry().right(),
+              dialog.GroupBox3()->geometry().right());
 
     QComboBox& version = *dialog.cbSocksVersion();
     ASSERT_EQ(version.count(), 3);

@@ -95,6 +95,16 @@ TEST(SessionFailureTextTest, PasswordAndLostSessionNameTheServer) {
               "ux83 port 5900 closed the connection before the session began");
 }
 
+// A 3.8 server says why it refused; that is what the user is told.
+TEST(SessionFailureTextTest, TheServersReasonForARefusal) {
+    const SessionFailure password = PasswordRefused(" ux83 ", 5900, "Authentication failed");
+    EXPECT_EQ(password.text, "ux83 port 5900 refused the log-on: Authentication failed");
+    EXPECT_EQ(password.remedy, Remedy::NewPassword);
+    const SessionFailure connection = LogOnRefused("ux83", 5900, "Too many security failures");
+    EXPECT_EQ(connection.text, "ux83 port 5900 refused the connection: Too many security failures");
+    EXPECT_EQ(connection.remedy, Remedy::TryAgain);
+}
+
 TEST(ReconnectBackoffTest, DoublesFromOneSecondToThirtyAndStartsOver) {
     ReconnectBackoff backoff;
     std::vector<long> waits;

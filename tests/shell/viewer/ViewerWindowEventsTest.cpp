@@ -34,7 +34,7 @@ TEST(ViewerWindowEventsTest, TheOlderDesktopsNewSizeResizesTheOlderWindowOnly) {
     EXPECT_EQ(older->maximumSize(), QSize(400, 300));
     EXPECT_EQ(newer->size(), QSize(200, 150));
     EXPECT_EQ(newer->maximumSize(), QSize(200, 150));
-    EXPECT_EQ(newer->windowTitle(), "newer - Corvex VNC Viewer");
+    EXPECT_EQ(newer->windowTitle(), "newer - Corvex VNC Viewer (not encrypted)");
 }
 
 } // namespace
