@@ -29,6 +29,10 @@ std::string_view VersionReply(RfbVersion version) {
     return VersionReply33;
 }
 
+constexpr std::uint8_t VeNCryptMajor = 0;
+constexpr std::uint8_t VeNCryptMinor = 2;
+constexpr std::size_t U32Size = 4;
+
 constexpr std::size_t SetPixelFormatSize = 4 + PixelFormat::WireSize;
 constexpr std::size_t SetEncodingsHeaderSize = 4;
 constexpr std::size_t EncodingSize = 4;
@@ -80,6 +84,27 @@ bool ClientMessageWriter::VncAuthResponse(const VncChallenge& response) const {
 
 bool ClientMessageWriter::ClientInit(bool shareDesktop) const {
     return Write(1, [&](WireWriter& fields) { fields.U8(shareDesktop ? 1 : 0); });
+}
+
+bool ClientMessageWriter::VeNCryptVersion() const {
+    return Write(2, [](WireWriter& fields) {
+        fields.U8(VeNCryptMajor);
+        fields.U8(VeNCryptMinor);
+    });
+}
+
+bool ClientMessageWriter::VeNCryptSubtype(std::uint32_t subtype) const {
+    return Write(U32Size, [&](WireWriter& fields) { fields.U32(subtype); });
+}
+
+bool ClientMessageWriter::PlainCredentials(std::string_view user, std::string_view password) const {
+    const std::size_t size = 2 * U32Size + user.size() + password.size();
+    return Write(size, [&](WireWriter& fields) {
+        fields.U32(static_cast<std::uint32_t>(user.size()));
+        fields.U32(static_cast<std::uint32_t>(password.size()));
+        fields.Bytes(user.data(), user.size());
+        fields.Bytes(password.data(), password.size());
+    });
 }
 
 bool ClientMessageWriter::SetPixelFormat(const PixelFormat& format,

@@ -41,6 +41,11 @@ public:
     [[nodiscard]] bool ChosenSecurityType(std::uint8_t type) const;
     [[nodiscard]] bool VncAuthResponse(const VncChallenge& response) const;
     [[nodiscard]] bool ClientInit(bool shareDesktop) const;
+    // VeNCrypt: the version the client speaks (0.2), the subtype chosen, and Plain's user name
+    // and password, each after its 32-bit length.
+    [[nodiscard]] bool VeNCryptVersion() const;
+    [[nodiscard]] bool VeNCryptSubtype(std::uint32_t subtype) const;
+    [[nodiscard]] bool PlainCredentials(std::string_view user, std::string_view password) const;
 
     // The running session.
     [[nodiscard]] bool SetPixelFormat(const PixelFormat& format,

@@ -44,6 +44,10 @@ TCorvexVNCViewer::TCorvexVNCViewer(ViewerHost& host)
     socket_->OnDnsLookupDone = [this](net::TCustomUSocket&, std::uint16_t error) {
         SocketDnsLookupDone(error);
     };
+    socket_->OnTlsHandshakeDone = [this](net::TCustomUSocket&, std::uint16_t error,
+                                         const std::string& reason) {
+        SocketTlsHandshakeDone(error, reason);
+    };
     socket_->SetSendBlockSize(SocketSendBlockSize);
 }
 
@@ -53,6 +57,7 @@ TCorvexVNCViewer::~TCorvexVNCViewer() {
     socket_->OnSessionConnected = nullptr;
     socket_->OnSessionClosed = nullptr;
     socket_->OnDnsLookupDone = nullptr;
+    socket_->OnTlsHandshakeDone = nullptr;
     socket_.reset();
 }
 
@@ -129,6 +134,9 @@ void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
     }
     socketOpen_ = true;
     sessionState_ = vsProtocolVersion;
+    vencryptStage_ = VeNCryptStage::Off;
+    security_ = {};
+    credentialsSent_ = false;
     // A new session: its first update request asks for the whole frame.
     updateRequestCount_ = 0;
 }
@@ -141,6 +149,7 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     if (OnConnectClose)
         OnConnectClose(*this);
     sessionState_ = vsProtocolVersion;
+    vencryptStage_ = VeNCryptStage::Off;
     hostName_.clear();
     frameWidth_ = 0;
     frameHeight_ = 0;

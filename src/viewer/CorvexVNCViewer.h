@@ -238,6 +238,7 @@ private:
     void SocketSessionConnected(std::uint16_t error);
     void SocketSessionClosed(std::uint16_t error);
     void SocketDataAvailable(std::uint16_t error);
+    void SocketTlsHandshakeDone(std::uint16_t error, const std::string& reason);
     void UpdateTimerTick();
 
     // Pointer messages with an RFB button mask; the wheel's clicks.
@@ -266,6 +267,21 @@ private:
     bool ReadConnectionFailure();
     // Security type None chosen: on to ClientInit, or to the SecurityResult in 3.8.
     bool BeginWithoutAuthentication();
+    // A log-on in clear (3.7 and 3.8): says so, then follows the type chosen.
+    bool BeginInClear(std::uint8_t type);
+    bool BeginVncAuthentication();
+    // VeNCrypt (in VeNCryptHandshake.cpp): its version, its subtypes, the TLS session and the
+    // log-on inside it.
+    bool ReadVeNCrypt();
+    bool ReadVeNCryptVersion();
+    bool ReadVeNCryptVersionAck();
+    bool ReadVeNCryptSubtypes();
+    bool ReadVeNCryptSubtypeAck();
+    // The TLS session is up: its server trusted (or not), the subtype's log-on begins.
+    bool TlsSessionUp();
+    bool ServerCertificateAccepted(const net::TlsSessionInfo& tls);
+    bool BeginVeNCryptLogOn();
+    bool SendPlainCredentials();
     bool ReadChallenge();
     bool ReadSecurityResult();
     bool ReadServerInit();
@@ -341,6 +357,11 @@ private:
     TSessionState sessionState_ = vsIdle;
     RfbVersion version_ = RfbVersion::V3_3; // answered to the server's version
     SessionSecurity security_;
+    // Where a VeNCrypt negotiation stands while the session state is vsSecurity.
+    enum class VeNCryptStage : std::uint8_t { Off, Version, VersionAck, Subtypes, SubtypeAck, Tls };
+    VeNCryptStage vencryptStage_ = VeNCryptStage::Off;
+    // A password went to the server: a failed SecurityResult refused it.
+    bool credentialsSent_ = false;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     std::string hostName_;

@@ -51,7 +51,7 @@ bool TCorvexVNCViewer::HandshakeStep() {
     case vsProtocolVersion:
         return ReadProtocolVersion();
     case vsSecurity:
-        return ReadSecurityType();
+        return vencryptStage_ == VeNCryptStage::Off ? ReadSecurityType() : ReadVeNCrypt();
     case vsChallenge:
         return ReadChallenge();
     case vsSecurityResult:
@@ -88,7 +88,13 @@ bool TCorvexVNCViewer::ReadSecurityType() {
         return false;
     // The type is told by its low byte.
     fields->Skip(3);
-    switch (fields->U8()) {
+    const std::uint8_t type = fields->U8();
+    if (type == secNone || type == secVncAuth) {
+        if (encryption_ == EncryptionPolicy::Always)
+            return Abandon(EncryptionRequiredReason("RFB 3.3, " + SecurityName(type)));
+        security_.securityType = type;
+    }
+    switch (type) {
     case secConnectionFailed:
         return Abandon("Connection Fail!");
     case secNone:
@@ -114,14 +120,27 @@ bool TCorvexVNCViewer::ReadSecurityTypeList() {
         return false;
     list->Skip(1);
     const std::span<const std::uint8_t> offered(list->Bytes(count), count);
-    const std::optional<std::uint8_t> chosen = ChooseSecurityType(offered);
+    const std::optional<std::uint8_t> chosen = ChooseSecurityType(offered, encryption_);
     if (!chosen)
-        return Abandon("No supported security type: the server offers " +
-                       OfferedTypesText(offered));
+        return Abandon(NoSecurityTypeReason(offered, encryption_));
     if (!messages_.ChosenSecurityType(*chosen))
         return false;
-    if (*chosen == secNone)
-        return BeginWithoutAuthentication();
+    security_.securityType = *chosen;
+    if (*chosen != secVeNCrypt)
+        return BeginInClear(*chosen);
+    if (!DoStatus("VeNCrypt is to be used"))
+        return false;
+    vencryptStage_ = VeNCryptStage::Version;
+    return true;
+}
+
+bool TCorvexVNCViewer::BeginInClear(std::uint8_t type) {
+    if (!DoStatus(SecurityName(type) + ": not encrypted"))
+        return false;
+    return type == secNone ? BeginWithoutAuthentication() : BeginVncAuthentication();
+}
+
+bool TCorvexVNCViewer::BeginVncAuthentication() {
     if (!DoStatus("VNC authentication is to be used"))
         return false;
     sessionState_ = vsChallenge;
@@ -161,6 +180,7 @@ bool TCorvexVNCViewer::ReadChallenge() {
         return false;
     if (!DoStatus("Send Password!"))
         return false;
+    credentialsSent_ = true;
     if (!messages_.VncAuthResponse(EncryptChallenge(password_, challenge)))
         return false;
     sessionState_ = vsSecurityResult;
@@ -188,8 +208,9 @@ bool TCorvexVNCViewer::ReadSecurityResult() {
     if (!DoStatus("Logon Result:" + Hex(result)))
         return false;
     if (result != 0) {
+        // Without a password sent there was none to refuse: the reason says what went wrong.
         if (DoStatus("Logon Fail!") && (!reason || DoStatus(ReasonStatus(*reason))) &&
-            Raise(OnAuthFail))
+            (!credentialsSent_ || Raise(OnAuthFail)))
             CloseSocket();
         return false;
     }

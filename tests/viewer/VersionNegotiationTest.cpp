@@ -3,6 +3,7 @@
 // split at every byte.
 
 #include "rfb/ScriptedSession.h"
+#include "rfb/SecurityExchange.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <cstdint>
@@ -19,42 +20,13 @@ const VncChallenge VersionChallenge = {0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5, 0x06,
                                        0x28, 0x39, 0x4A, 0x5B, 0x6C, 0x7D, 0x8E, 0x9F};
 const char* const VersionPassword = "eight";
 
-std::string VersionLine(int minor) {
-    return "RFB 003.00" + std::to_string(minor) + "\n";
-}
-
-// The version and a security type list.
-Bytes Offer(int minor, const Bytes& types) {
-    Bytes out = ServerVersion(VersionLine(minor));
-    PutU8(out, static_cast<unsigned>(types.size()));
-    PutBytes(out, types);
-    return out;
-}
-
-void PutReason(Bytes& out, const std::string& reason) {
-    PutU32(out, static_cast<std::uint32_t>(reason.size()));
-    PutText(out, reason);
-}
-
 void PutChallenge(Bytes& out) {
     out.insert(out.end(), VersionChallenge.begin(), VersionChallenge.end());
-}
-
-Bytes ClientVersion(int minor) {
-    Bytes out;
-    PutText(out, VersionLine(minor));
-    return out;
 }
 
 Bytes ChallengeResponse() {
     const VncChallenge response = EncryptChallenge(VersionPassword, VersionChallenge);
     return Bytes(response.begin(), response.end());
-}
-
-Events LoggedOn(Events events) {
-    for (const char* e : {"framesize:64x32", "status:HostName: desk", "hostname:desk", "connected"})
-        events.emplace_back(e);
-    return events;
 }
 
 struct NegotiationCase {
@@ -70,7 +42,7 @@ void PrintTo(const NegotiationCase& c, std::ostream* os) {
 }
 
 NegotiationCase NoneLogOn(int minor) {
-    Bytes server = Offer(minor, {1});
+    Bytes server = OfferTypes(minor, {1});
     if (minor == 8)
         PutU32(server, 0);
     PutBytes(server, ServerInit(64, 32, Format32(), "desk"));
@@ -79,16 +51,16 @@ NegotiationCase NoneLogOn(int minor) {
     PutU8(client, 0);
     PutBytes(client, SetEncodingsBytes(5));
     Events events{"status:Server Support Version:" + VersionLine(minor),
-                  "status:no authentication is needed"};
+                  "status:None: not encrypted", "status:no authentication is needed"};
     if (minor == 8)
         events.insert(events.end(), {"status:Logon Result:0", "status:Logon Success!"});
     return {"None" + std::to_string(minor), server, client, LoggedOn(events), false};
 }
 
-// Types the control does not know, VeNCrypt among them, are passed over; VNC authentication
-// goes before None wherever the server lists it.
+// Types the control does not know are passed over; VNC authentication goes before None
+// wherever the server lists it.
 NegotiationCase VncAuthLogOn(int minor) {
-    Bytes server = Offer(minor, {19, 1, 5, 2, 16});
+    Bytes server = OfferTypes(minor, {1, 5, 2, 16});
     PutChallenge(server);
     PutU32(server, 0);
     PutBytes(server, ServerInit(64, 32, Format32(), "desk"));
@@ -99,6 +71,7 @@ NegotiationCase VncAuthLogOn(int minor) {
     PutBytes(client, SetEncodingsBytes(5));
     return {"VncAuth" + std::to_string(minor), server, client,
             LoggedOn({"status:Server Support Version:" + VersionLine(minor),
+                      "status:VNC authentication: not encrypted",
                       "status:VNC authentication is to be used", "status:Send Password!",
                       "status:Logon Result:0", "status:Logon Success!"}),
             false};
@@ -107,7 +80,7 @@ NegotiationCase VncAuthLogOn(int minor) {
 // VNC authentication refused with this result; in 3.8 the reason follows it.
 NegotiationCase Refused(const std::string& name, int minor, std::uint32_t result,
                         const std::string& reason, const std::string& shown) {
-    Bytes server = Offer(minor, {2});
+    Bytes server = OfferTypes(minor, {2});
     PutChallenge(server);
     PutU32(server, result);
     if (minor == 8)
@@ -118,17 +91,20 @@ NegotiationCase Refused(const std::string& name, int minor, std::uint32_t result
     char hex[9];
     std::snprintf(hex, sizeof hex, "%X", result);
     Events events{"status:Server Support Version:" + VersionLine(minor),
-                  "status:VNC authentication is to be used", "status:Send Password!",
-                  std::string("status:Logon Result:") + hex, "status:Logon Fail!"};
+                  "status:VNC authentication: not encrypted",
+                  "status:VNC authentication is to be used",
+                  "status:Send Password!",
+                  std::string("status:Logon Result:") + hex,
+                  "status:Logon Fail!"};
     if (minor == 8)
         events.push_back("status:Server's reason: " + shown);
     events.insert(events.end(), {"authfail", "close"});
     return {name, server, client, events, true};
 }
 
-// 3.8 security None, refused.
+// 3.8 security None, refused: no password was refused, the server's reason tells why.
 NegotiationCase NoneRefused() {
-    Bytes server = Offer(8, {1});
+    Bytes server = OfferTypes(8, {1});
     PutU32(server, 1);
     PutReason(server, "");
     Bytes client = ClientVersion(8);
@@ -136,14 +112,14 @@ NegotiationCase NoneRefused() {
     return {"NoneRefused",
             server,
             client,
-            {"status:Server Support Version:" + VersionLine(8),
+            {"status:Server Support Version:" + VersionLine(8), "status:None: not encrypted",
              "status:no authentication is needed", "status:Logon Result:1", "status:Logon Fail!",
-             "status:Server's reason: ", "authfail", "close"},
+             "status:Server's reason: ", "close"},
             true};
 }
 
 NegotiationCase EmptyList(int minor) {
-    Bytes server = Offer(minor, {});
+    Bytes server = OfferTypes(minor, {});
     PutReason(server, "No configured security type is supported by this viewer");
     return {"EmptyList" + std::to_string(minor),
             server,
@@ -156,12 +132,13 @@ NegotiationCase EmptyList(int minor) {
 
 // A length no reason needs, after an empty list or a failed result: refused unread.
 NegotiationCase HugeReason(const std::string& name, bool afterResult, std::uint32_t length) {
-    Bytes server = Offer(8, afterResult ? Bytes{1} : Bytes{});
+    Bytes server = OfferTypes(8, afterResult ? Bytes{1} : Bytes{});
     Bytes client = ClientVersion(8);
     Events events{"status:Server Support Version:" + VersionLine(8)};
     if (afterResult) {
         PutU32(server, 1);
         PutU8(client, 1);
+        events.emplace_back("status:None: not encrypted");
         events.emplace_back("status:no authentication is needed");
     }
     PutU32(server, length);
@@ -171,17 +148,17 @@ NegotiationCase HugeReason(const std::string& name, bool afterResult, std::uint3
     return {name, server, client, events, true};
 }
 
-// A list of 255 types, none of which the control follows.
+// A list of 255 types, none of which the control follows (VeNCrypt's 19 left out).
 NegotiationCase NothingSupported() {
     Bytes types;
     std::string named;
     for (unsigned i = 0; i < 255; ++i) {
-        const unsigned type = 3 + i % 250;
+        const unsigned type = i == 16 ? 253 : 3 + i % 250;
         types.push_back(static_cast<std::uint8_t>(type));
         named += (i == 0 ? "" : ", ") + std::to_string(type);
     }
     return {"NothingSupportedIn255",
-            Offer(8, types),
+            OfferTypes(8, types),
             ClientVersion(8),
             {"status:Server Support Version:" + VersionLine(8),
              "status:No supported security type: the server offers " + named, "close"},
@@ -192,7 +169,7 @@ NegotiationCase NothingSupported() {
 NegotiationCase NoneLastOf255() {
     Bytes types(254, 0x80);
     types.push_back(1);
-    Bytes server = Offer(7, types);
+    Bytes server = OfferTypes(7, types);
     PutBytes(server, ServerInit(64, 32, Format32(), "desk"));
     Bytes client = ClientVersion(7);
     PutU8(client, 1);
@@ -200,7 +177,7 @@ NegotiationCase NoneLastOf255() {
     PutBytes(client, SetEncodingsBytes(5));
     return {"NoneLastOf255", server, client,
             LoggedOn({"status:Server Support Version:" + VersionLine(7),
-                      "status:no authentication is needed"}),
+                      "status:None: not encrypted", "status:no authentication is needed"}),
             false};
 }
 
