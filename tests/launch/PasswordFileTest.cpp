@@ -1,5 +1,6 @@
 #include "launch/PasswordFile.h"
 
+#include "ScratchFolder.h"
 #include "net/base/UniqueFd.h"
 
 #include <cstdio>
@@ -22,24 +23,7 @@ bool VncpasswdInstalled() {
     return std::system("command -v vncpasswd >/dev/null 2>&1") == 0;
 }
 
-// A private folder for the files of one test.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvex-passwd-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            dir_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    std::filesystem::path dir_;
-};
+using test::Scratch;
 
 // The file the real vncpasswd writes for this password (given on its standard input).
 bool WriteWithVncpasswd(const std::string& password, const std::string& path) {

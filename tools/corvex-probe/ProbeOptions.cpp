@@ -1,5 +1,6 @@
 #include "ProbeOptions.h"
 
+#include "launch/CertificateFingerprint.h"
 #include "launch/CodecNames.h"
 #include "launch/PasswordFile.h"
 
@@ -21,6 +22,9 @@ std::string ProbeUsage() {
            "  --updates N          wait for N frame buffer updates (1)\n"
            "  --timeout SECONDS    give up after this long (10)\n"
            "  --no-local-cursor    let the server draw its pointer into the frame\n"
+           "  --x509-fingerprint SHA256\n"
+           "                       accept the server certificate with this SHA-256 fingerprint\n"
+           "                       although it cannot be verified\n"
            "  --stats              print the memory used\n"
            "  --out FILE.ppm       where the frame is written\n"
            "  --help               this text\n";
@@ -77,7 +81,7 @@ std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string
         } else if (arg == "--help") {
             options.help = true;
         } else if (arg == "--codec" || arg == "--password-file" || arg == "--updates" ||
-                   arg == "--timeout" || arg == "--out") {
+                   arg == "--timeout" || arg == "--out" || arg == "--x509-fingerprint") {
             const auto value = args.ValueOf(arg, error);
             if (!value)
                 return std::nullopt;
@@ -91,6 +95,12 @@ std::optional<ProbeOptions> ParseProbeOptions(int argc, char** argv, std::string
                 options.passwordFile = *value;
             } else if (arg == "--out") {
                 options.out = *value;
+            } else if (arg == "--x509-fingerprint") {
+                if (!launch::NormalizeFingerprint(*value)) {
+                    error = "--x509-fingerprint needs a SHA-256 fingerprint: 64 hex digits";
+                    return std::nullopt;
+                }
+                options.x509Fingerprint = *value;
             } else {
                 const auto count = ParseCount(*value, 1);
                 if (!count) {

@@ -15,6 +15,8 @@ struct ProbeOptions {
     int updates = 1;
     int timeoutSeconds = 10;
     std::string out;
+    // The SHA-256 fingerprint of a server certificate accepted although it cannot be verified.
+    std::string x509Fingerprint;
     bool stats = false;
     bool help = false;
 };

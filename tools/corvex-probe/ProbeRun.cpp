@@ -1,6 +1,7 @@
 #include "ProbeRun.h"
 
 #include "PpmFile.h"
+#include "ProbeCertificate.h"
 #include "ResidentMemory.h"
 #include "net/TUSocket.h"
 #include "net/loop/EventLoop.h"
@@ -55,6 +56,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     };
     viewer.OnConnectError = [&](viewer::TCorvexVNCViewer&, std::string text) { fail(text); };
     viewer.OnAuthFail = [&](viewer::TCorvexVNCViewer&) { fail("Auth fail!"); };
+    viewer.OnCertificateCheck = CertificateCheck(options.x509Fingerprint, fail);
     viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer& sender) {
         if (done() && sender.Frame() != nullptr)
             frameAtClose = *sender.Frame();
