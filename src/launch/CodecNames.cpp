@@ -1,18 +1,12 @@
 #include "launch/CodecNames.h"
 
-#include <algorithm>
-#include <array>
+#include "launch/NameTable.h"
 
 namespace corvex::launch {
 namespace {
 
-struct CodecName {
-    std::string_view name;
-    viewer::TVNCCodec codec;
-};
-
 // The one list of encodings the command line knows, in the order usage texts show them.
-constexpr auto CodecNames = std::to_array<CodecName>({
+constexpr auto CodecNames = std::to_array<NamedValue<viewer::TVNCCodec>>({
     {"hextile", viewer::vncHextile},
     {"corre", viewer::vncCoRRE},
     {"rre", viewer::vncRRE},
@@ -24,21 +18,11 @@ constexpr auto CodecNames = std::to_array<CodecName>({
 } // namespace
 
 std::optional<viewer::TVNCCodec> CodecFromName(std::string_view name) {
-    const auto* found = std::find_if(CodecNames.begin(), CodecNames.end(),
-                                     [name](const CodecName& entry) { return entry.name == name; });
-    if (found == CodecNames.end())
-        return std::nullopt;
-    return found->codec;
+    return ValueNamed(CodecNames, name);
 }
 
 std::string CodecNameList() {
-    std::string list;
-    for (const CodecName& entry : CodecNames) {
-        if (!list.empty())
-            list += '|';
-        list += entry.name;
-    }
-    return list;
+    return NameList(CodecNames);
 }
 
 } // namespace corvex::launch

@@ -1,6 +1,8 @@
 #include "launch/ConnectionOptions.h"
 
+#include "launch/CaFile.h"
 #include "launch/CodecNames.h"
+#include "launch/EncryptionNames.h"
 
 #include <iostream>
 
@@ -24,7 +26,8 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
         options.eightBit = true;
     } else if (arg == "--shared" || arg == "--no-shared") {
         options.shared = arg == "--shared";
-    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--proxy" || arg == "--via") {
+    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--proxy" || arg == "--via" ||
+               arg == "--encryption" || arg == "--user" || arg == "--x509ca") {
         const auto value = args.ValueOf(arg, error);
         if (!value)
             return Taken::Failed;
@@ -35,6 +38,17 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
             if (!options.encoding)
                 return fail("unknown encoding " + std::string(*value) + " (one of " +
                             CodecNameList() + ")");
+        } else if (arg == "--encryption") {
+            options.encryption = EncryptionFromName(*value);
+            if (!options.encryption)
+                return fail("unknown encryption policy " + std::string(*value) + " (one of " +
+                            EncryptionNameList() + ")");
+        } else if (arg == "--user") {
+            options.user = std::string(*value);
+        } else if (arg == "--x509ca") {
+            options.x509CaFile = *value;
+            if (auto problem = CaFileError(options.x509CaFile))
+                return fail(std::move(*problem));
         } else if (arg == "--proxy") {
             auto proxy = ParseProxyUrl(*value);
             if (!proxy.value)
@@ -62,6 +76,12 @@ std::string ConnectionOptionsHelp() {
            CodecNameList() +
            "\n"
            "  --8bit               ask for 8-bit colour\n"
+           "  --encryption POLICY  always: refuse a server that offers no encrypted log-on;\n"
+           "                       prefer (the default): encrypted whenever the server offers\n"
+           "                       it; never: the unencrypted log-ons only\n"
+           "  --user NAME          the user name, for servers that ask for one and a password\n"
+           "  --x509ca FILE        trust the certificate authorities in FILE (PEM) as well as\n"
+           "                       the system's when checking the server's certificate\n"
            "  --shared             let other viewers stay connected (the default)\n"
            "  --no-shared          ask the server to disconnect other viewers\n"
            "  --proxy URL          through a SOCKS proxy: socks5://[USER[:PASSWORD]@]HOST[:PORT],\n"

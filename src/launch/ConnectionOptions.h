@@ -38,12 +38,16 @@ struct ConnectionOptions {
     std::optional<bool> shared;
     std::optional<ProxySettings> proxy;
     std::optional<SshGateway> via;
+    std::optional<viewer::EncryptionPolicy> encryption;
+    std::optional<std::string> user; // --user: for servers that ask for a user name
+    std::string x509CaFile;          // --x509ca: a readable regular file, when given
 };
 
 enum class Taken { No, Yes, Failed };
 
 // Takes the option arg (and its value from args) when it is one of --passwd, --encoding,
-// --8bit, --shared, --no-shared, --proxy or --via; Failed sets the one-line error.
+// --8bit, --shared, --no-shared, --proxy, --via, --encryption, --user or --x509ca; Failed
+// sets the one-line error.
 Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionOptions& options,
                            std::string& error);
 

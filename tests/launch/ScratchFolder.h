@@ -30,3 +30,7 @@ private:
 };
 
 } // namespace corvex::launch::test
+
+namespace corvex::launch {
+using test::Scratch;
+} // namespace corvex::launch

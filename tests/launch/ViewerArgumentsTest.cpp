@@ -55,6 +55,9 @@ TEST_P(GoodCommandLine, GivesTheseValues) {
     EXPECT_EQ(got.connection.shared, want.shared);
     EXPECT_EQ(got.connection.proxy, want.proxy);
     EXPECT_EQ(got.connection.via, want.via);
+    EXPECT_EQ(got.connection.encryption, want.encryption);
+    EXPECT_EQ(got.connection.user, want.user);
+    EXPECT_EQ(got.connection.x509CaFile, want.x509CaFile);
     EXPECT_EQ(got.viewOnly, c.expected.viewOnly);
     EXPECT_EQ(got.fullScreen, c.expected.fullScreen);
     EXPECT_EQ(got.stretch, c.expected.stretch);
@@ -154,6 +157,31 @@ INSTANTIATE_TEST_SUITE_P(
                          [](ViewerArguments& a) {
                              a.connection.via = SshGateway{"", "gw"};
                          })},
+        GoodCase{"encryption_always",
+                 {"--encryption", "always", "h"},
+                 Changed(WithServer("h", 5900),
+                         [](ViewerArguments& a) {
+                             a.connection.encryption = viewer::EncryptionPolicy::Always;
+                         })},
+        GoodCase{"encryption_prefer",
+                 {"--encryption", "prefer"},
+                 Changed({},
+                         [](ViewerArguments& a) {
+                             a.connection.encryption = viewer::EncryptionPolicy::Prefer;
+                         })},
+        GoodCase{"encryption_never",
+                 {"--encryption", "never"},
+                 Changed({},
+                         [](ViewerArguments& a) {
+                             a.connection.encryption = viewer::EncryptionPolicy::Never;
+                         })},
+        GoodCase{
+            "user",
+            {"--user", "ann", "h"},
+            Changed(WithServer("h", 5900), [](ViewerArguments& a) { a.connection.user = "ann"; })},
+        GoodCase{"user_with_blanks",
+                 {"--user", " ann lee "},
+                 Changed({}, [](ViewerArguments& a) { a.connection.user = " ann lee "; })},
         GoodCase{"help", {"--help"}, Changed({}, [](ViewerArguments& a) { a.help = true; })},
         GoodCase{
             "version", {"--version"}, Changed({}, [](ViewerArguments& a) { a.version = true; })}),
@@ -188,6 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_encoding",
                 {"--encoding", "tight"},
                 "unknown encoding tight (one of hextile|corre|rre|copyrect|raw|zrle)"},
+        BadCase{"missing_encryption", {"--encryption"}, "--encryption needs a value"},
+        BadCase{"unknown_encryption",
+                {"--encryption", "sometimes"},
+                "unknown encryption policy sometimes (one of always|prefer|never)"},
+        BadCase{"encryption_in_capitals",
+                {"--encryption", "Always"},
+                "unknown encryption policy Always (one of always|prefer|never)"},
+        BadCase{"missing_user", {"--user"}, "--user needs a value"},
+        BadCase{"missing_x509ca", {"--x509ca"}, "--x509ca needs a value"},
         BadCase{"two_servers", {"a:1", "b:2"}, "only one SERVER may be given"},
         BadCase{"empty_host", {":1"}, "bad server :1: the host is missing"},
         BadCase{"display_not_a_number",

@@ -67,6 +67,9 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetServer(connection.server->host);
     viewer.SetPort(connection.server->port);
     viewer.SetPassword(password);
+    viewer.SetUserName(connection.user.value_or(std::string()));
+    viewer.SetEncryption(connection.encryption.value_or(viewer::EncryptionPolicy::Prefer));
+    viewer.SetX509CaFile(connection.x509CaFile);
     viewer.SetShareDesktop(connection.shared.value_or(true));
     viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
     viewer.SetLocalCursor(options.localCursor);
