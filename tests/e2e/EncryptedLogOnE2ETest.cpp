@@ -42,7 +42,7 @@ TEST_P(EncryptedLogOnE2ETest, LogsOnAndTheFrameEqualsTheScreen) {
     args.insert(args.end(), logOn.begin(), logOn.end());
     const auto address = secured.ProbeAddress();
     args.insert(args.end(), address.begin(), address.end());
-    const ProbeRun run = RunProbe(dir, args, {"HOME=" + dir.Path("")});
+    const ProbeRun run = RunProbe(dir, args, PrivateHome(dir));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     if (!c.password.empty()) {
         EXPECT_EQ(run.log.find(c.password), std::string::npos) << "the password was printed";

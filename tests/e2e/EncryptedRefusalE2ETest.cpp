@@ -3,14 +3,13 @@
 
 #include "ProbeSupport.h"
 #include "SecuredXvnc.h"
+#include "VeNCryptPreamble.h"
 #include "wire/RecordingRelay.h"
 
 #include <gtest/gtest.h>
 
 namespace corvex::e2e {
 namespace {
-
-constexpr std::size_t clientVersionSize = 12; // "RFB 003.008\n"
 
 class WrongPasswordOverTls : public ::testing::TestWithParam<const char*> {};
 
@@ -28,7 +27,9 @@ TEST_P(WrongPasswordOverTls, ShowsTheServersReason) {
         args.insert(args.end(), {"--user", SecuredXvnc::user});
     const auto address = secured.ProbeAddress();
     args.insert(args.end(), address.begin(), address.end());
-    const ProbeRun run = RunProbe(dir, args, {"HOME=" + dir.Path(""), "VNC_PASSWORD=" + wrong});
+    std::vector<std::string> env = PrivateHome(dir);
+    env.push_back("VNC_PASSWORD=" + wrong);
+    const ProbeRun run = RunProbe(dir, args, env);
     EXPECT_EQ(run.exitCode, 1) << run.log;
     EXPECT_NE(run.log.find("Logon Fail!"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("Server's reason: Authentication failure"), std::string::npos)
@@ -50,7 +51,7 @@ RelayedRun ProbeThroughRelay(const SecuredXvnc& secured, std::vector<std::string
     TempDir dir;
     args.insert(args.end(), {"--timeout", "60", "--out", dir.Path("frame.ppm"), "127.0.0.1",
                              std::to_string(relay.Port())});
-    RelayedRun run{RunProbe(dir, args, {"HOME=" + dir.Path("")}), {}};
+    RelayedRun run{RunProbe(dir, args, PrivateHome(dir)), {}};
     relay.WaitForEnd(std::chrono::seconds(60));
     run.fromClient = relay.FromClient();
     return run;
@@ -58,7 +59,8 @@ RelayedRun ProbeThroughRelay(const SecuredXvnc& secured, std::vector<std::string
 
 class EncryptionRequired : public ::testing::TestWithParam<const char*> {};
 
-// Refused before anything but the version is sent: no security type chosen, no password.
+// Refused before a log-on in clear is chosen: the client sends its version and at most the
+// choice of VeNCrypt with its VeNCrypt version, to learn the subtypes; never a password.
 TEST_P(EncryptionRequired, RefusesAServerOfferingNoEncryption) {
     const std::string type = GetParam();
     if (const std::string missing = SecuredXvnc::Missing(type); !missing.empty())
@@ -72,7 +74,11 @@ TEST_P(EncryptionRequired, RefusesAServerOfferingNoEncryption) {
     EXPECT_EQ(run.probe.exitCode, 1) << run.probe.log;
     EXPECT_EQ(run.probe.log.find("Logon Success!"), std::string::npos) << run.probe.log;
     EXPECT_NE(run.probe.log.find("encrypt"), std::string::npos) << run.probe.log;
-    EXPECT_LE(run.fromClient.size(), clientVersionSize);
+    const std::vector<std::uint8_t>& sent = run.fromClient;
+    if (sent.size() > clientVersionSize) {
+        EXPECT_EQ(sent[clientVersionSize], vencryptSecurityType);
+        EXPECT_LE(sent.size(), clientVersionSize + 1 + vencryptVersionSize);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Xvnc, EncryptionRequired, ::testing::Values("VncAuth", "None", "Plain"));

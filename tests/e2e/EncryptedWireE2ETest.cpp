@@ -4,7 +4,7 @@
 
 #include "ProbeSupport.h"
 #include "SecuredXvnc.h"
-#include "viewer/WireCursor.h"
+#include "VeNCryptPreamble.h"
 #include "wire/RecordingRelay.h"
 #include "wire/TlsRecords.h"
 
@@ -14,39 +14,6 @@ namespace corvex::e2e {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::size_t versionSize = 12; // "RFB 003.008\n"
-constexpr std::uint8_t vencrypt = 19;
-constexpr std::uint8_t vencryptVersionAccepted = 0;
-constexpr std::uint8_t subtypeAccepted = 1;
-
-// Where TLS starts in what the server sent: after its version, its security types, its
-// VeNCrypt version, the ack of the client's, its subtypes and the ack of the client's choice.
-std::optional<std::size_t> ServerTlsStart(const Bytes& bytes) {
-    viewer::WireCursor in(bytes.data(), bytes.size());
-    in.Skip(versionSize);
-    in.Skip(in.U8());
-    in.Skip(2);
-    if (in.U8() != vencryptVersionAccepted)
-        return std::nullopt;
-    in.Skip(std::size_t{in.U8()} * 4);
-    if (in.U8() != subtypeAccepted || in.Overrun())
-        return std::nullopt;
-    return bytes.size() - in.Remaining();
-}
-
-// Where TLS starts in what the client sent: after its version, its choice of VeNCrypt, its
-// VeNCrypt version and its subtype.
-std::optional<std::size_t> ClientTlsStart(const Bytes& bytes) {
-    viewer::WireCursor in(bytes.data(), bytes.size());
-    in.Skip(versionSize);
-    if (in.U8() != vencrypt)
-        return std::nullopt;
-    in.Skip(2 + 4);
-    if (in.Overrun())
-        return std::nullopt;
-    return bytes.size() - in.Remaining();
-}
 
 void ExpectTlsRecordsFrom(const Bytes& bytes, std::optional<std::size_t> start) {
     ASSERT_TRUE(start);
@@ -82,7 +49,7 @@ TEST_P(EncryptedWireE2ETest, OnlyTlsRecordsAfterTheSubtype) {
     const auto logOn = secured.ProbeLogOnArgs();
     args.insert(args.end(), logOn.begin(), logOn.end());
     args.insert(args.end(), {"127.0.0.1", std::to_string(relay.Port())});
-    const ProbeRun run = RunProbe(dir, args, {"HOME=" + dir.Path("")});
+    const ProbeRun run = RunProbe(dir, args, PrivateHome(dir));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_TRUE(relay.WaitForEnd(std::chrono::seconds(60)));
 

@@ -1,6 +1,7 @@
 #include "security/PamPasswordService.h"
 
-#include <cstdlib>
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -51,16 +52,23 @@ bool PamPasswordService::WritePasswordFile(const std::string& user, const std::s
     return true;
 }
 
+// PAM looks a service up by its name in lower case: the name is made of lower-case letters
+// and digits, unique by the process and a counter, and taken only where no file has it yet.
 void PamPasswordService::WriteServiceFile() {
-    std::string path = std::string(serviceFolder) + "/corvex-e2e-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0)
-        return;
-    close(fd);
-    serviceFile_ = path;
-    std::ofstream(path) << "auth required pam_pwdfile.so pwdfile=" << dir_.Path("users") << "\n"
-                        << "account required pam_permit.so\n";
-    name_ = std::filesystem::path(path).filename();
+    static std::atomic<unsigned> count = 0;
+    for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+        const std::string name =
+            "corvex-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+        const std::string path = std::string(serviceFolder) + "/" + name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            continue;
+        close(fd);
+        serviceFile_ = path;
+        std::ofstream(path) << "auth required pam_pwdfile.so pwdfile=" << dir_.Path("users") << "\n"
+                            << "account required pam_permit.so\n";
+        name_ = name;
+    }
 }
 
 } // namespace corvex::e2e
