@@ -55,6 +55,8 @@ void TCustomLineUSocket::SetLineMode(bool value) {
 void TCustomLineUSocket::DispatchLayerMessage(Message& msg) {
     if (msg.msg == MsgLinePending)
         OfferHeldBytes();
+    else
+        TCustomTlsUSocket::DispatchLayerMessage(msg);
 }
 
 // Offers the held bytes under the current mode until they are gone or a pass takes nothing
@@ -82,7 +84,7 @@ void TCustomLineUSocket::ReleaseLineBuffer() {
 }
 
 TDataOffer TCustomLineUSocket::DoDataAvailable(std::uint16_t error) {
-    if (!LineModeActive() || SocksNegotiating())
+    if (!LineModeActive() || SocksNegotiating() || TlsHandshaking())
         return TCustomTlsUSocket::DoDataAvailable(error);
     return GatherLines();
 }
@@ -167,7 +169,8 @@ bool TCustomLineUSocket::DeliverLines() {
 bool TCustomLineUSocket::OfferLine() {
     while (LineModeActive() && lineLength_ > 0) {
         const int before = lineLength_;
-        const TDataOffer offer = TCustomTlsUSocket::DoDataAvailable(0);
+        // Straight to the application: the layers below hand out bytes, not lines.
+        const TDataOffer offer = TCustomUSocket::DoDataAvailable(0);
         if (offer == TDataOffer::Gone)
             return false;
         if (offer == TDataOffer::Unheard) {

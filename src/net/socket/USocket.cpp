@@ -148,7 +148,7 @@ void TCustomUSocket::HandleSocketEvent(TSocket socket, int events, std::uint16_t
     if (events & FD_WRITE) {
         if (!serving(TryToSend()))
             return;
-        if (queueDrained_ && !serving(Raise(OnDataSent, error)))
+        if (queueDrained_ && !serving(DoDataSent(error)))
             return;
     }
     if ((events & FD_ACCEPT) && !serving(Raise(OnSessionAvailable, error)))

@@ -285,6 +285,8 @@ protected:
     [[nodiscard]] virtual bool DoSessionClosed(std::uint16_t error) {
         return Raise(OnSessionClosed, error);
     }
+    // The send queue went out and the platform takes more.
+    [[nodiscard]] virtual bool DoDataSent(std::uint16_t error) { return Raise(OnDataSent, error); }
 
     virtual int RecvRaw(void* buffer, int size, int flags) {
         const int received = ws::recv(socketHandle_, static_cast<char*>(buffer), size, flags);

@@ -4,10 +4,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvex::net {
+
+namespace tls {
+class TlsChannel;
+struct TlsFailure;
+} // namespace tls
+
+// Posted to the socket itself when decrypted bytes wait for a reader or a failure found
+// inside a read is to end the session.
+constexpr std::uint32_t MsgTlsDue = 0x415;
+
+// Codes of TLS failures, as OnTlsHandshakeDone and OnSessionClosed give them: TlsErrorBase
+// plus the TLS library's own error number (negated). A failure of the connection itself
+// keeps the platform's code (10054, say).
+constexpr int TlsErrorBase = 21000;
+constexpr int TlsErrorSpan = 10000;
 
 // How a TLS client session checks its peer.
 struct TlsClientSettings {
@@ -50,7 +67,7 @@ struct TlsSessionInfo {
 
 // The handshake ended: error 0 and the session is up (the certificate, if any, may still
 // have problems for the caller to judge), or a failure with its reason in words, after
-// which the socket closes.
+// which the socket closes with the same code.
 using TTlsHandshakeDone =
     std::function<void(TCustomUSocket& sender, std::uint16_t error, const std::string& reason)>;
 
@@ -66,15 +83,80 @@ public:
     TTlsHandshakeDone OnTlsHandshakeDone;
 
     // Starts the client handshake on the connected stream. Data waiting from the peer is
-    // taken as the start of the handshake.
+    // taken as the start of the handshake. Data sent before the handshake ends waits for it.
     void StartTls(const TlsClientSettings& settings);
     // Whether a TLS session was started on this connection (false again after a close).
     bool TlsStarted() const;
     // What the last handshake settled; empty values before it ended.
     const TlsSessionInfo& TlsInfo() const { return tlsInfo_; }
+    // Why the last TLS session failed, in words (the handshake's reason, or what ended an
+    // established session: garbage instead of a record, say); empty when it did not. Kept
+    // after the close, until the next StartTls.
+    const std::string& TlsFailure() const { return tlsFailure_; }
+
+    // Counts the plaintext waiting once TLS runs.
+    int RcvdCount() override;
+    int Send(const void* data, int len) override;
+    // Sending shut down with TLS running says goodbye first, if it can go out now.
+    void Shutdown(int how) override;
+    void Resume() override;
 
 protected:
+    void ResetDefaults() override;
+    void DispatchLayerMessage(Message& msg) override;
+    // Without TLS all of these hand straight on to the layer below, inline in the layers
+    // above.
+    TDataOffer DoDataAvailable(std::uint16_t error) override {
+        if (tlsState_ == tlsIdle || SocksNegotiating())
+            return TCustomSocksUSocket::DoDataAvailable(error);
+        return HandleTlsData(error);
+    }
+    int RecvRaw(void* buffer, int size, int flags) override {
+        if (tlsState_ == tlsIdle)
+            return TCustomSocksUSocket::RecvRaw(buffer, size, flags);
+        return ReadPlaintext(buffer, size, flags);
+    }
+    int TransmitRaw(const void* data, int len) override {
+        if (tlsState_ == tlsIdle)
+            return TCustomSocksUSocket::TransmitRaw(data, len);
+        return WriteEncrypted(data, len);
+    }
+    bool DoDataSent(std::uint16_t error) override;
+
+    // Whether the handshake is under way: the peer's bytes are the handshake's, not data.
+    bool TlsHandshaking() const { return tlsState_ == tlsHandshaking; }
+
     TlsSessionInfo tlsInfo_;
+
+private:
+    enum TTlsState : std::uint8_t { tlsIdle, tlsHandshaking, tlsEstablished, tlsFailed };
+
+    void ResetTlsDefaults();
+    // Out of line, so that without TLS a data notification or a read is a test and a call of
+    // the layer below. The data notification once TLS runs: the handshake's next step, or
+    // plaintext offered to the layers above.
+    [[gnu::noinline]] TDataOffer HandleTlsData(std::uint16_t error);
+    [[gnu::noinline]] int ReadPlaintext(void* buffer, int size, int flags);
+    [[gnu::noinline]] int WriteEncrypted(const void* data, int len);
+    // Offers the plaintext held while readers take some; gives what the last offer gave.
+    TDataOffer OfferPlaintext(std::uint16_t error);
+    // Each false when a handler destroyed the socket.
+    bool ContinueHandshake();
+    bool HandshakeSucceeded();
+    bool HandshakeFailed(const tls::TlsFailure& failure);
+    bool SessionFailed();
+    // Posts MsgTlsDue unless one waits already.
+    void QueueTlsDue();
+    void HandleTlsDue();
+
+    TTlsState tlsState_ = tlsIdle;
+    std::unique_ptr<tls::TlsChannel> channel_;
+    std::string tlsFailure_;
+    // What the application sent while the handshake ran.
+    std::vector<std::uint8_t> sentDuringHandshake_;
+    bool tlsDueQueued_ = false;
+    // Plaintext is being offered to the layers above: leftovers are offered by that loop.
+    bool offeringPlaintext_ = false;
 };
 
 } // namespace corvex::net
