@@ -14,6 +14,33 @@ using test::TrueColour;
 
 constexpr int CodecCount = 6;
 constexpr int MaxFrameSide = 64;
+constexpr std::uint8_t PlayedHandshake = 1;
+constexpr int PolicyShift = 1;
+constexpr std::uint8_t PolicyAlways = 1;
+constexpr std::uint8_t PolicyNever = 2;
+
+EncryptionPolicy PolicyFrom(std::uint8_t bits) {
+    switch (bits & 3) {
+    case PolicyAlways:
+        return EncryptionPolicy::Always;
+    case PolicyNever:
+        return EncryptionPolicy::Never;
+    default:
+        return EncryptionPolicy::Prefer;
+    }
+}
+
+unsigned PolicyBits(EncryptionPolicy policy) {
+    switch (policy) {
+    case EncryptionPolicy::Always:
+        return PolicyAlways;
+    case EncryptionPolicy::Never:
+        return PolicyNever;
+    case EncryptionPolicy::Prefer:
+        break;
+    }
+    return 0;
+}
 
 // Reads bytes in order; past the end every byte is 0.
 class Reader {
@@ -37,7 +64,11 @@ private:
 FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize) {
     Reader in(input);
     FuzzSetup setup;
-    setup.handshake = (in.Next() & 1) != 0 ? HandshakeSource::Input : HandshakeSource::Fixed;
+    const std::uint8_t source = in.Next();
+    setup.handshake =
+        (source & PlayedHandshake) != 0 ? HandshakeSource::Input : HandshakeSource::Fixed;
+    if (setup.handshake == HandshakeSource::Input)
+        setup.encryption = PolicyFrom(source >> PolicyShift);
     const std::uint8_t flags = in.Next();
     setup.codec = static_cast<TVNCCodec>((flags & 7) % CodecCount);
     setup.eightBit = (flags & 8) != 0;
@@ -61,7 +92,7 @@ FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize
 Bytes WriteSetup(const FuzzSetup& setup) {
     const bool fixed = setup.handshake == HandshakeSource::Fixed;
     Bytes out;
-    test::PutU8(out, fixed ? 0 : 1);
+    test::PutU8(out, fixed ? 0 : PlayedHandshake | PolicyBits(setup.encryption) << PolicyShift);
     test::PutU8(out, static_cast<unsigned>(setup.codec) | (setup.eightBit ? 8 : 0) |
                          (setup.stretch ? 16 : 0) |
                          (fixed ? static_cast<unsigned>(setup.format) << 5 : 0));

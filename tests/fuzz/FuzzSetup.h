@@ -31,8 +31,9 @@ enum class HandshakeSource : std::uint8_t {
 };
 
 // How the session of one fuzz input is set up. An input starts with
-//   byte 0: bit 0 set: the input plays the server's handshake as well; the other bits are
-//           ignored;
+//   byte 0: bit 0 set: the input plays the server's handshake as well, and bits 1-2 then
+//           give the viewer's encryption policy (1 always, 2 never, otherwise prefer); the
+//           other bits are ignored;
 //   byte 1: bits 0-2 codec (taken modulo 6), bit 3 the viewer's 8-bit switch, bit 4
 //           stretched display, bits 5-7 the server format (ignored when the input plays the
 //           handshake);
@@ -44,6 +45,7 @@ enum class HandshakeSource : std::uint8_t {
 // Missing bytes read as 0.
 struct FuzzSetup {
     HandshakeSource handshake = HandshakeSource::Fixed;
+    EncryptionPolicy encryption = EncryptionPolicy::Prefer; // for a played handshake only
     TVNCCodec codec = vncRAW;
     bool eightBit = false;
     bool stretch = false;

@@ -71,9 +71,10 @@ Bytes OfferList(const char* version, const Bytes& types) {
     return out;
 }
 
-// A 3.8 server offering VeNCrypt, VNC authentication and None; the challenge and the result.
+// A 3.8 server offering an unknown type, VNC authentication and None; the challenge and the
+// result.
 Bytes ListChallengeAndResult(std::uint32_t result) {
-    Bytes out = OfferList("RFB 003.008\n", {19, SecurityVncAuth, SecurityNone});
+    Bytes out = OfferList("RFB 003.008\n", {5, SecurityVncAuth, SecurityNone});
     for (std::uint8_t i = 0; i < 16; ++i)
         out.push_back(static_cast<std::uint8_t>(0xA5 ^ (i * 53)));
     PutU32(out, result);
@@ -89,6 +90,38 @@ Bytes ThenRunning(Bytes security) {
 
 Bytes Repeated(char c, std::size_t count) {
     return Bytes(count, static_cast<std::uint8_t>(c));
+}
+
+constexpr std::uint8_t SecurityVeNCrypt = 19;
+constexpr std::uint32_t SubtypePlain = 256;
+constexpr std::uint32_t SubtypeTlsNone = 257;
+constexpr std::uint32_t SubtypeTlsVnc = 258;
+constexpr std::uint32_t SubtypeX509Vnc = 261;
+constexpr std::uint32_t SubtypeX509Plain = 262;
+
+// A server offering VeNCrypt among other types, at this VeNCrypt version.
+Bytes VeNCryptOffer(const char* rfbVersion, std::uint8_t major, std::uint8_t minor) {
+    Bytes out = OfferList(rfbVersion, {SecurityVeNCrypt, SecurityVncAuth, SecurityNone});
+    test::PutU8(out, major);
+    test::PutU8(out, minor);
+    return out;
+}
+
+// Version 0.2 accepted, and the subtype list.
+Bytes VeNCryptSubtypes(const char* rfbVersion, const std::vector<std::uint32_t>& subtypes) {
+    Bytes out = VeNCryptOffer(rfbVersion, 0, 2);
+    test::PutU8(out, 0);
+    test::PutU8(out, static_cast<unsigned>(subtypes.size()));
+    for (const std::uint32_t subtype : subtypes)
+        PutU32(out, subtype);
+    return out;
+}
+
+// The subtype acknowledged, and the start of a TLS ClientHello's answer that never comes whole.
+Bytes ThenTls(Bytes negotiation) {
+    test::PutU8(negotiation, 1);
+    PutBytes(negotiation, {0x16, 0x03, 0x03, 0x00, 0x2A, 0x02});
+    return negotiation;
 }
 
 } // namespace
@@ -154,6 +187,52 @@ NamedStreams HandshakeSessions() {
     PutBytes(longName, FirstUpdate());
     all.emplace_back("long-name", longName);
     return all;
+}
+
+std::vector<PolicyStreams> VeNCryptHandshakes() {
+    const std::vector<std::uint32_t> all{256, 257, 258, 259, 260, 261, 262};
+    PolicyStreams prefer{EncryptionPolicy::Prefer, {}};
+    prefer.streams.emplace_back("v38-vencrypt-x509plain",
+                                ThenTls(VeNCryptSubtypes("RFB 003.008\n", all)));
+    prefer.streams.emplace_back(
+        "v37-vencrypt-tlsvnc",
+        ThenTls(VeNCryptSubtypes("RFB 003.007\n", {SubtypeTlsVnc, SubtypeTlsNone})));
+    PolicyStreams always{EncryptionPolicy::Always, {}};
+    always.streams.emplace_back("v38-vencrypt-always-tlsnone",
+                                ThenTls(VeNCryptSubtypes("RFB 003.008\n", {SubtypeTlsNone})));
+    PolicyStreams never{EncryptionPolicy::Never, {}};
+    Bytes plain = VeNCryptSubtypes("RFB 003.008\n", {SubtypeX509Vnc, SubtypePlain});
+    PutU32(plain, 0);
+    never.streams.emplace_back("v38-vencrypt-plain", ThenRunning(plain));
+    Bytes plainRefused = VeNCryptSubtypes("RFB 003.007\n", {SubtypePlain});
+    PutU32(plainRefused, 1);
+    never.streams.emplace_back("v37-vencrypt-plain-refused", plainRefused);
+    return {prefer, always, never};
+}
+
+std::vector<PolicyStreams> HostileVeNCryptHandshakes() {
+    PolicyStreams prefer{EncryptionPolicy::Prefer, {}};
+    prefer.streams.emplace_back("vencrypt-version-0.1", VeNCryptOffer("RFB 003.008\n", 0, 1));
+    Bytes later = VeNCryptOffer("RFB 003.008\n", 9, 9);
+    test::PutU8(later, 1);
+    prefer.streams.emplace_back("vencrypt-version-9.9", later);
+    prefer.streams.emplace_back("vencrypt-no-subtypes", VeNCryptSubtypes("RFB 003.008\n", {}));
+    prefer.streams.emplace_back(
+        "vencrypt-255-unknown-subtypes",
+        VeNCryptSubtypes("RFB 003.008\n", std::vector<std::uint32_t>(255, 0xFFFFFFFF)));
+    Bytes refused = VeNCryptSubtypes("RFB 003.008\n", {SubtypeX509Plain});
+    test::PutU8(refused, 0);
+    prefer.streams.emplace_back("vencrypt-subtype-refused", refused);
+    Bytes clear = VeNCryptSubtypes("RFB 003.008\n", {SubtypeTlsVnc});
+    test::PutU8(clear, 1);
+    PutBytes(clear, test::ServerInit(Width, Height, test::Format32(), "desk"));
+    prefer.streams.emplace_back("vencrypt-clear-after-ack", clear);
+    PolicyStreams always{EncryptionPolicy::Always, {}};
+    always.streams.emplace_back("vencrypt-always-plain-only",
+                                VeNCryptSubtypes("RFB 003.008\n", {SubtypePlain}));
+    Bytes noEncryption = OfferList("RFB 003.008\n", {SecurityVncAuth, SecurityNone});
+    always.streams.emplace_back("always-vncauth-and-none", noEncryption);
+    return {prefer, always};
 }
 
 NamedStreams HostileHandshakes() {

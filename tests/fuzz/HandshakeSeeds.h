@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rfb/LoopbackPeer.h"
+#include "viewer/SessionSecurity.h"
 
 #include <string>
 #include <utility>
@@ -17,5 +18,16 @@ using NamedStreams = std::vector<std::pair<std::string, test::Bytes>>;
 NamedStreams HandshakeSessions();
 // ServerInit messages with frame sizes and desktop name lengths that no session can use.
 NamedStreams HostileHandshakes();
+
+// Streams for a viewer under one encryption policy.
+struct PolicyStreams {
+    EncryptionPolicy policy;
+    NamedStreams streams;
+};
+// VeNCrypt negotiations up to the start of TLS (whose handshake the bytes after it fail), and
+// Plain without TLS where the policy allows it, going on to an update.
+std::vector<PolicyStreams> VeNCryptHandshakes();
+// VeNCrypt versions, subtype lists and acknowledgements no session can use.
+std::vector<PolicyStreams> HostileVeNCryptHandshakes();
 
 } // namespace corvex::viewer::fuzz

@@ -460,11 +460,13 @@ int main(int argc, char** argv) {
             written &= WriteFile(regressions / ("hostile-" + name + "-" + v.name), input);
         }
     }
-    FuzzSetup playedHandshake;
-    playedHandshake.handshake = fuzz::HandshakeSource::Input;
-    const Bytes header = fuzz::WriteSetup(playedHandshake);
     const auto writeHandshakes = [&](const std::filesystem::path& folder, const char* prefix,
-                                     const fuzz::NamedStreams& streams) {
+                                     const fuzz::NamedStreams& streams,
+                                     EncryptionPolicy policy = EncryptionPolicy::Prefer) {
+        FuzzSetup playedHandshake;
+        playedHandshake.handshake = fuzz::HandshakeSource::Input;
+        playedHandshake.encryption = policy;
+        const Bytes header = fuzz::WriteSetup(playedHandshake);
         for (const auto& [name, stream] : streams) {
             Bytes input = header;
             PutBytes(input, stream);
@@ -473,6 +475,10 @@ int main(int argc, char** argv) {
     };
     writeHandshakes(corpus, "handshake-", fuzz::HandshakeSessions());
     writeHandshakes(regressions, "hostile-handshake-", fuzz::HostileHandshakes());
+    for (const auto& [policy, streams] : fuzz::VeNCryptHandshakes())
+        writeHandshakes(corpus, "handshake-", streams, policy);
+    for (const auto& [policy, streams] : fuzz::HostileVeNCryptHandshakes())
+        writeHandshakes(regressions, "hostile-handshake-", streams, policy);
     if (!written) {
         std::fputs("cannot write the inputs\n", stderr);
         return 1;

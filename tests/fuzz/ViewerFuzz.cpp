@@ -24,8 +24,10 @@ struct Fixture {
         viewer.OnConnectClose = [this](TCorvexVNCViewer&) { closed = true; };
         viewer.SetServer("127.0.0.1");
         viewer.SetPort(server.Port());
-        // Answers any VNC authentication challenge; the fuzzed server never checks it.
+        // Answers any VNC authentication challenge or Plain log-on; the fuzzed server never
+        // checks them.
         viewer.SetPassword("fuzz");
+        viewer.SetUserName("fuzz");
     }
 
     fuzz::LoopbackServer server;
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.SetCodec(setup.codec);
     viewer.SetPixelFormat(setup.eightBit ? VNC8Bit : VNCAuto);
     viewer.SetStretch(setup.stretch);
+    viewer.SetEncryption(setup.encryption);
     viewer.SetLocalCursor(true); // Cursor rectangles are asked for and shown
     fixture.closed = false;
 
