@@ -14,12 +14,15 @@ CertificateDecision DecideCertificate(const CertificateStore& store,
         NormalizeFingerprint(certificate.sha256Fingerprint);
     if (certificate.problems == 0)
         return {CertificateAction::Accept, {}};
-    if (fingerprint && NormalizeFingerprint(context.acceptedFingerprint) == fingerprint)
+    // What has no fingerprint can be neither recognised nor trusted.
+    if (!fingerprint)
+        return {CertificateAction::Refuse, {}};
+    if (NormalizeFingerprint(context.acceptedFingerprint) == fingerprint)
         return {CertificateAction::Accept, {}};
     TrustLookup stored = store.Lookup(context.host, context.port, certificate.sha256Fingerprint);
     switch (stored.trust) {
     case StoredTrust::Matches:
-        return {fingerprint ? CertificateAction::Accept : CertificateAction::Refuse, {}};
+        return {CertificateAction::Accept, {}};
     case StoredTrust::Changed:
         return {context.mayAsk ? CertificateAction::AskReplace : CertificateAction::Refuse,
                 std::move(stored.storedFingerprint)};

@@ -74,11 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    net::certUnknownIssuer, "ABAB", true, AskTrust, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CertificateDecisionTextTest, CertificateWithoutFingerprintIsNeverAccepted) {
+TEST(CertificateDecisionTextTest, CertificateWithoutFingerprintIsNeverAcceptedNorAskedAbout) {
     test::Scratch scratch;
     const CertificateStore store(scratch.Path("store"));
     const net::TlsPeerCertificate certificate{.problems = net::certUnknownIssuer};
-    EXPECT_EQ(DecideCertificate(store, {"host", 5900, "", false}, certificate).action, Refuse);
+    EXPECT_EQ(DecideCertificate(store, {"host", 5900, "", true}, certificate).action, Refuse);
 }
 
 TEST(CertificateDecisionTextTest, EveryProblemIsNamed) {

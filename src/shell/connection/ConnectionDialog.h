@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -112,6 +113,8 @@ private:
     void AttemptFailed(TViewer_F& window, const SessionFailure& failure) override;
     void AttemptRestarted(TViewer_F& window) override;
     void PasswordWanted() override;
+    std::string CertificateAcceptedOnce(const QString& host, int port) const override;
+    void CertificateQuestioned(const CertificateQuestion& question) override;
     void WindowActivated(TViewer_F& window, bool active) override;
 
     void CreateMenu();
@@ -143,6 +146,13 @@ private:
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     QTimer connectTimer_;
     net::UniqueFd tunnel_;
+    // The certificates accepted "this time only": for as long as the program runs.
+    struct AcceptedCertificate {
+        QString host;
+        int port = 0;
+        std::string fingerprint;
+    };
+    std::vector<AcceptedCertificate> acceptedOnce_;
 };
 
 } // namespace corvex::shell

@@ -1,5 +1,6 @@
 #include "shell/viewer/SessionFailure.h"
 
+#include "launch/CertificateDecision.h"
 #include "net/socket/USocket.h"
 #include "net/socks/SocksErrors.h"
 
@@ -128,6 +129,20 @@ SessionFailure SessionLost(const QString& host, int port, const QString& desktop
     const QString how = error == 0 ? QStringLiteral("the server closed it") : Reason(error);
     return {QStringLiteral("The connection to %1 was lost: %2").arg(desktop, how),
             Remedy::TryAgain};
+}
+
+SessionFailure CertificateRefused(const QString& host, int port,
+                                  const net::TlsPeerCertificate& certificate,
+                                  const QString& storedFingerprint) {
+    const std::string hostText = host.trimmed().toStdString();
+    const std::string text =
+        storedFingerprint.isEmpty()
+            ? launch::UnverifiedCertificateText(certificate, hostText, port) +
+                  "\nSHA-256 fingerprint: " + certificate.sha256Fingerprint
+            : launch::ChangedCertificateText(hostText, port, storedFingerprint.toStdString(),
+                                             certificate.sha256Fingerprint);
+    return {QString::fromStdString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")),
+            Remedy::None};
 }
 
 } // namespace corvex::shell

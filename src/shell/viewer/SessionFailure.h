@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/tls/TlsUSocket.h"
 #include "viewer/ConnectFailure.h"
 
 #include <QString>
@@ -28,6 +29,11 @@ SessionFailure ConnectFailed(const QString& host, int port, viewer::ConnectFailu
 SessionFailure PasswordRefused(const QString& host, int port);
 // The server wants a password and none is known.
 SessionFailure PasswordAsked(const QString& host, int port);
+// The server's certificate is refused without a question: it cannot be verified, or it is
+// not the one trusted before (storedFingerprint then); both fingerprints are shown.
+SessionFailure CertificateRefused(const QString& host, int port,
+                                  const net::TlsPeerCertificate& certificate,
+                                  const QString& storedFingerprint);
 // The server closed the connection before the session began (error as for SessionLost).
 SessionFailure SessionRefused(const QString& host, int port, std::uint16_t error);
 // The server ended the session, or the connection to it broke (error: the socket's error

@@ -3,11 +3,13 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 namespace corvex::shell {
 
 class TViewer_F;
 struct SessionFailure;
+struct CertificateQuestion;
 
 // What a viewer window tells the program that opened it. The window acts on its session's
 // events itself (its size, caption, showing and closing); the listener keeps what is the
@@ -33,6 +35,11 @@ public:
     virtual void AttemptRestarted(TViewer_F& window) = 0;
     // The server wants a password and none was given; the window closes.
     virtual void PasswordWanted() = 0;
+    // The fingerprint of the certificate the user accepted for this server "this time only"
+    // while the program runs; empty when none.
+    virtual std::string CertificateAcceptedOnce(const QString& host, int port) const = 0;
+    // The server's certificate is for the user to decide on; the window closes.
+    virtual void CertificateQuestioned(const CertificateQuestion& question) = 0;
     // The window has become the active one, or has stopped being it.
     virtual void WindowActivated(TViewer_F& window, bool active) = 0;
     // The window menu, asked for at this global position.

@@ -5,6 +5,10 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace corvex::net {
+struct TlsPeerCertificate;
+}
+
 namespace corvex::viewer {
 class TCorvexVNCViewer;
 }
@@ -67,6 +71,8 @@ private:
     static constexpr int MenuHintMilliseconds = 5000;
     void WireEvents();
     void UnwireEvents();
+    bool CertificateAccepted(viewer::TCorvexVNCViewer& control,
+                             const net::TlsPeerCertificate& certificate);
     void SetBorderless(bool on);
     // Before the first showing with a border: beside the previous viewer window, or centred.
     void PlaceOnScreen();

@@ -1,3 +1,5 @@
+#include "launch/CertificateDecision.h"
+#include "shell/common/CertificatePrompt.h"
 #include "shell/common/TextConversion.h"
 #include "shell/viewer/SessionFailure.h"
 #include "shell/viewer/SessionListener.h"
@@ -45,6 +47,10 @@ void TViewer_F::WireEvents() {
         close();
         listener_->PasswordWanted();
     };
+    control.OnCertificateCheck = [this](viewer::TCorvexVNCViewer& sender,
+                                        const net::TlsPeerCertificate& certificate, bool& accept) {
+        accept = CertificateAccepted(sender, certificate);
+    };
     control.OnConnected = [this](auto&) {
         if (!recovery_->Connected()) {
             listener_->SessionUp(*this);
@@ -77,10 +83,40 @@ void TViewer_F::UnwireEvents() {
     control.OnConnectError = nullptr;
     control.OnAuthFail = nullptr;
     control.OnPasswordNeeded = nullptr;
+    control.OnCertificateCheck = nullptr;
     control.OnConnected = nullptr;
     control.OnFrameSize = nullptr;
     control.OnHostName = nullptr;
     control.OnConnectClose = nullptr;
+}
+
+// A certificate that cannot be verified is decided on here as far as the store and the
+// user's earlier answers allow. A question for the user ends the session (it is asked from
+// Qt's loop, and the connection is made again if the user trusts the certificate), as does
+// a certificate refused outright or one met again once a session was up.
+bool TViewer_F::CertificateAccepted(viewer::TCorvexVNCViewer& control,
+                                    const net::TlsPeerCertificate& certificate) {
+    const QString host = QString::fromStdString(control.Server()).trimmed();
+    const launch::CertificateStore store(launch::CertificateStore::DefaultFile());
+    const launch::CertificateDecision decision =
+        launch::DecideCertificate(store,
+                                  {host.toStdString(), control.Port(),
+                                   listener_->CertificateAcceptedOnce(host, control.Port()), true},
+                                  certificate);
+    if (decision.action == launch::CertificateAction::Accept) {
+        return true;
+    }
+    const CertificateQuestion question{host, control.Port(), certificate,
+                                       QString::fromStdString(decision.storedFingerprint)};
+    if (decision.action == launch::CertificateAction::Refuse || recovery_->EverUp()) {
+        recovery_->Failed(
+            CertificateRefused(host, control.Port(), certificate, question.storedFingerprint));
+        control.Disconnect();
+        return false;
+    }
+    close();
+    listener_->CertificateQuestioned(question);
+    return false;
 }
 
 bool TViewer_F::event(QEvent* event) {

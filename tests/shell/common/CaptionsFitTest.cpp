@@ -1,6 +1,8 @@
 #include "qt/ShellTestSupport.h"
-#include "shell/common/RadioGroup.h"
+#include "shell/common/CertificatePrompt.h"
+#include "shell/common/FormStyle.h"
 #include "shell/common/PasswordPrompt.h"
+#include "shell/common/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,8 +105,9 @@ void ExpectCaptionsFit(QWidget& window) {
         EXPECT_GE(widget->height(), need.height()) << name;
         EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << name;
         EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << name;
+        // Up to its own window: a dialog's owner is a window of its own.
         for (QWidget* parent = widget->parentWidget(); parent != nullptr;
-             parent = parent->parentWidget()) {
+             parent = parent->isWindow() ? nullptr : parent->parentWidget()) {
             EXPECT_TRUE(InWindow(*parent).contains(InWindow(*widget))) << name;
             if (auto* group = qobject_cast<QGroupBox*>(parent)) {
                 EXPECT_FALSE(TitleInWindow(*group).intersects(InWindow(*widget))) << name;
@@ -198,6 +201,30 @@ TEST_P(CaptionsFitTest, PasswordPrompt) {
     const QFontMetrics metrics(title);
     EXPECT_GE(prompt->width(),
               metrics.horizontalAdvance(prompt->windowTitle()) + 4 * metrics.height());
+}
+
+// The certificate prompts, for a certificate with every problem and long names: every line
+// and button whole, and the title whole in the title bar.
+TEST_P(CaptionsFitTest, CertificatePrompts) {
+    const std::string fingerprint =
+        "0F:1E:2D:3C:4B:5A:69:78:87:96:A5:B4:C3:D2:E1:F0:0F:1E:2D:3C:4B:5A:69:78:87:96:A5:B4:"
+        "C3:D2:E1:F0";
+    const net::TlsPeerCertificate certificate{
+        .subject = "CN=desktop.example.org,OU=Remote Desktops,O=Example Organisation,C=GB",
+        .issuer = "CN=Example Organisation Issuing Authority 2,O=Example Organisation,C=GB",
+        .notBefore = "2026-12-01 00:00:00 UTC",
+        .notAfter = "2027-12-01 00:00:00 UTC",
+        .sha256Fingerprint = fingerprint,
+        .problems = net::certUnknownIssuer | net::certNameMismatch | net::certExpired |
+                    net::certNotYetValid | net::certRevoked | net::certInvalid};
+    for (const QString& stored : {QString(), QString::fromStdString(fingerprint).toLower()}) {
+        CertificatePrompt prompt(&dialogs_.form,
+                                 {"desktop.example.org", 5901, certificate, stored});
+        ASSERT_NO_FATAL_FAILURE(Show(prompt));
+        ExpectCaptionsFit(prompt);
+        EXPECT_EQ(prompt.minimumSize(), prompt.maximumSize());
+        EXPECT_GE(prompt.width(), TitleBarWidth(prompt));
+    }
 }
 
 // A status line, whatever line breaks it holds, takes one text row of the list.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "launch/CertificateStore.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace corvex::shell::test {
@@ -19,10 +22,14 @@ private:
 };
 
 // Empties the settings before each test, so that every test meets the program as on its
-// first start (no servers remembered by the tests before it).
+// first start (no servers remembered and no certificates trusted by the tests before it).
 class FreshSettingsForEachTest final : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestStart(const ::testing::TestInfo&) override { QSettings().clear(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        QSettings().clear();
+        std::error_code ignored;
+        std::filesystem::remove(launch::CertificateStore::DefaultFile(), ignored);
+    }
 };
 
 } // namespace corvex::shell::test
