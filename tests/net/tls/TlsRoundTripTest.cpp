@@ -81,6 +81,23 @@ TEST(TlsRoundTripTest, AMegabyteGoesEachWay) {
     EXPECT_EQ(server.Complaints(), "");
 }
 
+TEST(TlsRoundTripTest, AnUploadBeyondWhatTheConnectionHoldsGoesOutWhole) {
+    const std::string upload = TlsPattern(8 * OneMegabyte, 13);
+    ThreadedPeer server(ServeTls(TlsServerIdentity{},
+                                 [&](TlsServerSession& session, int, ThreadedPeer& peer) {
+                                     if (session.Receive(upload.size()) != upload)
+                                         peer.Complain("the upload came wrong");
+                                 }),
+                        4096);
+    TlsClient client(server.PortText());
+    client.socket.SetSendBlockSize(65535);
+    ASSERT_TRUE(client.Handshake(Anonymous()));
+    EXPECT_EQ(client.socket.Send(upload.data(), static_cast<int>(upload.size())),
+              static_cast<int>(upload.size()));
+    ASSERT_TRUE(RunUntil([&] { return server.Finished(); }));
+    EXPECT_EQ(server.Complaints(), "");
+}
+
 TEST(TlsRoundTripTest, WholeRecordReadsTakeEverything) {
     const std::string download = TlsPattern(OneMegabyte / 4, 5);
     ThreadedPeer server(

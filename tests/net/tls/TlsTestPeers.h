@@ -129,8 +129,11 @@ class ThreadedPeer {
 public:
     using Script = std::function<void(int fd, ThreadedPeer& peer)>;
 
-    explicit ThreadedPeer(Script script) {
+    // receiveBuffer > 0 makes the accepted connection a small reader.
+    explicit ThreadedPeer(Script script, int receiveBuffer = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         const sockaddr_in address = Loopback(0);
         ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::listen(fd_, 4);
