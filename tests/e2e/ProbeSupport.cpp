@@ -27,6 +27,10 @@ std::unique_ptr<ChildProcess> ShowColouredWindow(const VncTestServer& server, co
     return client;
 }
 
+std::vector<std::string> PrivateHome(const TempDir& dir) {
+    return {"HOME=" + dir.Path("home"), "XDG_CONFIG_HOME=" + dir.Path("config")};
+}
+
 ProbeRun RunProbe(const TempDir& dir, std::vector<std::string> args,
                   const std::vector<std::string>& env) {
     args.insert(args.begin(), std::string(CORVEX_BIN_DIR) + "/corvex-probe");

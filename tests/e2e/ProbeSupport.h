@@ -21,6 +21,10 @@ struct ProbeRun {
     std::string log;
 };
 
+// Environment entries that give a program a home and configuration folder of its own in dir,
+// so that nothing it stores outlives the test or reaches the user's.
+std::vector<std::string> PrivateHome(const TempDir& dir);
+
 // Runs corvex-probe with these arguments to its end; its output goes to probe.log in dir.
 ProbeRun RunProbe(const TempDir& dir, std::vector<std::string> args,
                   const std::vector<std::string>& env = {});

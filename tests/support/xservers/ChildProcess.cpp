@@ -1,5 +1,6 @@
 #include "xservers/ChildProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,9 +22,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The extra entries take the place of inherited ones of the same name.
+    const auto replaced = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        return std::ranges::any_of(env, [&](const std::string& e) { return e.starts_with(name); });
+    };
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
-        environment.emplace_back(*e);
+        if (!replaced(*e))
+            environment.emplace_back(*e);
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (const std::string& e : environment)

@@ -11,8 +11,9 @@ namespace corvex::e2e {
 // A program started by a test, ended (SIGTERM, then SIGKILL) when the object goes.
 class ChildProcess {
 public:
-    // Starts argv[0] (searched in PATH) with extra environment entries ("NAME=value");
-    // standard output and error go to outputFile ("" for /dev/null).
+    // Starts argv[0] (searched in PATH) with extra environment entries ("NAME=value", each
+    // in place of an inherited one of that name); standard output and error go to
+    // outputFile ("" for /dev/null).
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                  const std::string& outputFile = "");
     ~ChildProcess();

@@ -125,14 +125,27 @@ bool XvncServer::Start(const Options& options, int display, int port) {
         "-rfbport",   std::to_string(port),
         "-localhost", "-nolisten",
         "tcp",        "-AlwaysShared"};
-    if (options.password.empty()) {
-        argv.insert(argv.end(), {"-SecurityTypes", "None"});
-    } else {
+    if (!options.password.empty()) {
         const std::string& plain = WriteProbePassword(options.password);
         const std::string vncFile = ScratchPath("passwd");
         if (RunToEnd({"sh", "-c", "vncpasswd -f < '" + plain + "' > '" + vncFile + "'"}) != 0)
             return false;
-        argv.insert(argv.end(), {"-SecurityTypes", "VncAuth", "-PasswordFile", vncFile});
+        argv.insert(argv.end(), {"-PasswordFile", vncFile});
+    }
+    const std::string securityTypes = !options.securityTypes.empty() ? options.securityTypes
+                                      : options.password.empty()     ? "None"
+                                                                     : "VncAuth";
+    argv.insert(argv.end(), {"-SecurityTypes", securityTypes});
+    if (!options.certificate.certificate.empty()) {
+        argv.insert(argv.end(), {"-X509Cert", options.certificate.certificate, "-X509Key",
+                                 options.certificate.key});
+    }
+    if (!options.plainUser.empty()) {
+        argv.insert(argv.end(),
+                    {"-PlainUsers", options.plainUser, "-PAMService", options.pamService});
+    }
+    if (!options.desktopName.empty()) {
+        argv.insert(argv.end(), {"-desktop", options.desktopName});
     }
     if (options.ipv6Only) {
         argv.insert(argv.end(), {"-interface", "::1"});

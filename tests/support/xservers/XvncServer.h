@@ -1,5 +1,6 @@
 #pragma once
 
+#include "security/TestCertificates.h"
 #include "xservers/ChildProcess.h"
 
 #include <functional>
@@ -21,6 +22,15 @@ public:
         // Listen on ::1 alone instead of the loopback addresses of both families (only
         // servers that offer it: Xvnc).
         bool ipv6Only = false;
+        // Xvnc only, for the encrypted log-on: the security types offered as Xvnc names
+        // them ("X509Vnc,TLSNone"; empty: None, or VncAuth with a password), the server's
+        // certificate, the one user allowed to log on with a user name and the PAM service
+        // that checks that user's password, and the desktop's name.
+        std::string securityTypes;
+        CertificateFiles certificate;
+        std::string plainUser;
+        std::string pamService;
+        std::string desktopName;
     };
 
     virtual ~VncTestServer() = default;
