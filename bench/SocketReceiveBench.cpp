@@ -1,6 +1,7 @@
 // Loopback receive rate of the socket component, read 256 bytes at a time from its
-// OnDataAvailable handler, beside a plain blocking recv loop with a 64 KiB buffer; the runs
-// alternate and the medians are compared.
+// OnDataAvailable handler, beside a plain blocking recv loop with a 64 KiB buffer, and the
+// same stream through the component's TLS layer; the runs alternate and the medians are
+// compared.
 
 #include "CommandLine.h"
 #include "Measurement.h"
@@ -14,7 +15,8 @@ using namespace corvex::bench;
 
 namespace {
 
-constexpr double Target = 0.5; // the component's share of the plain loop's rate
+constexpr double Target = 0.5;    // the component's share of the plain loop's rate
+constexpr double TlsTarget = 0.8; // the share of its own rate the component keeps through TLS
 
 struct Options {
     int runs = 5;
@@ -56,10 +58,12 @@ int main(int argc, char** argv) {
     const std::uint64_t bytes = options.megabytes * 1000 * 1000;
     Measurement component;
     Measurement plain;
+    Measurement tls;
     try {
         for (int run = 0; run < options.runs; ++run) {
             Record(component, ReceiveWithUSocket(bytes));
             Record(plain, ReceiveWithPlainRecv(bytes));
+            Record(tls, ReceiveWithUSocket(bytes, Transport::Tls));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -69,9 +73,14 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(options.megabytes), options.runs);
     PrintRow("TUSocket, OnDataAvailable + Receive(256)", component, bytes);
     PrintRow("plain blocking recv, 64 KiB buffer", plain, bytes);
+    PrintRow("TUSocket through TLS (anonymous, GnuTLS)", tls, bytes);
     const double plainRate = MegabytesPerSecond(plain, bytes);
     const double ratio = plainRate > 0 ? MegabytesPerSecond(component, bytes) / plainRate : 0;
     std::printf("ratio TUSocket / plain: %.2f  (target >= %.2f: %s)\n", ratio, Target,
                 ratio >= Target ? "met" : "MISSED");
-    return component.error.empty() && plain.error.empty() ? 0 : 1;
+    const double componentRate = MegabytesPerSecond(component, bytes);
+    const double tlsRatio = componentRate > 0 ? MegabytesPerSecond(tls, bytes) / componentRate : 0;
+    std::printf("ratio TLS / TUSocket: %.2f  (target >= %.2f: %s)\n", tlsRatio, TlsTarget,
+                tlsRatio >= TlsTarget ? "met" : "MISSED");
+    return component.error.empty() && plain.error.empty() && tls.error.empty() ? 0 : 1;
 }

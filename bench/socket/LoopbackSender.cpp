@@ -1,6 +1,9 @@
 #include "socket/LoopbackSender.h"
 
+#include "socket/TlsSenderSession.h"
+
 #include <algorithm>
+#include <optional>
 #include <sys/socket.h>
 #include <vector>
 
@@ -11,8 +14,9 @@ constexpr std::size_t Block = 64 * 1024;
 constexpr support::Timeout AcceptPatience{30000};
 } // namespace
 
-LoopbackSender::LoopbackSender(std::uint64_t bytes)
-    : listener_(support::ListenOnLoopback(port_)), thread_([this, bytes] { Run(bytes); }) {}
+LoopbackSender::LoopbackSender(std::uint64_t bytes, Transport transport)
+    : listener_(support::ListenOnLoopback(port_)),
+      thread_([this, bytes, transport] { Run(bytes, transport); }) {}
 
 LoopbackSender::~LoopbackSender() {
     if (thread_.joinable())
@@ -25,7 +29,7 @@ SentTransfer LoopbackSender::Finish() {
     return sent_;
 }
 
-void LoopbackSender::Run(std::uint64_t bytes) {
+void LoopbackSender::Run(std::uint64_t bytes, Transport transport) {
     if (!support::WaitReadable(listener_.get(), AcceptPatience)) {
         sent_.error = "no client connected";
         return;
@@ -39,15 +43,26 @@ void LoopbackSender::Run(std::uint64_t bytes) {
     std::vector<std::uint8_t> block(Block);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    std::optional<TlsSenderSession> tls;
+    if (transport == Transport::Tls) {
+        tls.emplace(client.get());
+        sent_.error = tls->Handshake();
+        if (!sent_.error.empty())
+            return;
+    }
     sent_.start = std::chrono::steady_clock::now();
     while (bytes > 0) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, Block));
-        if (!support::SendAll(client.get(), block.data(), size)) {
+        const bool sent = tls ? tls->SendAll(block.data(), size)
+                              : support::SendAll(client.get(), block.data(), size);
+        if (!sent) {
             sent_.error = "send failed";
             return;
         }
         bytes -= size;
     }
+    if (tls)
+        tls->Bye();
     sent_.ok = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rfb/Loopback.h"
+#include "socket/Receivers.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,10 +18,11 @@ struct SentTransfer {
 };
 
 // Listens on 127.0.0.1 and, on its own thread, sends a fixed number of bytes to the first
-// client in 64 KiB blocking sends, then closes the connection.
+// client in 64 KiB blocking sends, then closes the connection. Through TLS the sending
+// starts once the handshake is done, and the goodbye comes before the close.
 class LoopbackSender {
 public:
-    explicit LoopbackSender(std::uint64_t bytes);
+    explicit LoopbackSender(std::uint64_t bytes, Transport transport = Transport::Plain);
     ~LoopbackSender();
     LoopbackSender(const LoopbackSender&) = delete;
     LoopbackSender& operator=(const LoopbackSender&) = delete;
@@ -30,7 +32,7 @@ public:
     SentTransfer Finish();
 
 private:
-    void Run(std::uint64_t bytes);
+    void Run(std::uint64_t bytes, Transport transport);
 
     std::uint16_t port_ = 0;
     support::UniqueFd listener_;

@@ -15,9 +15,13 @@ struct ReceiveRun {
     std::chrono::duration<double> time{0};
 };
 
+// What the bytes travel in: the stream as it is, or anonymous TLS started by the receiver as
+// soon as it is connected.
+enum class Transport { Plain, Tls };
+
 // A TUSocket driven by the calling thread's event loop, whose OnDataAvailable handler calls
 // Receive for 256 bytes at a time until it returns 0 or less.
-ReceiveRun ReceiveWithUSocket(std::uint64_t bytes);
+ReceiveRun ReceiveWithUSocket(std::uint64_t bytes, Transport transport = Transport::Plain);
 
 // A blocking recv loop with a 64 KiB buffer.
 ReceiveRun ReceiveWithPlainRecv(std::uint64_t bytes);

@@ -10,9 +10,9 @@ constexpr int ReadSize = 256;
 constexpr auto SessionLimit = std::chrono::minutes(5);
 } // namespace
 
-ReceiveRun ReceiveWithUSocket(std::uint64_t bytes) {
+ReceiveRun ReceiveWithUSocket(std::uint64_t bytes, Transport transport) {
     ReceiveRun run;
-    LoopbackSender sender(bytes);
+    LoopbackSender sender(bytes, transport);
     net::EventLoop& loop = net::EventLoop::Current();
     net::TUSocket socket;
     bool closed = false;
@@ -32,6 +32,17 @@ ReceiveRun ReceiveWithUSocket(std::uint64_t bytes) {
             run.error = "session closed with error " + std::to_string(error);
         closed = true;
     };
+    if (transport == Transport::Tls) {
+        socket.OnSessionConnected = [](net::TCustomUSocket& sender, std::uint16_t error) {
+            if (error == 0)
+                static_cast<net::TUSocket&>(sender).StartTls(net::TlsClientSettings{true, {}, {}});
+        };
+        socket.OnTlsHandshakeDone = [&](net::TCustomUSocket&, std::uint16_t error,
+                                        const std::string& reason) {
+            if (error != 0)
+                run.error = "TLS handshake: " + reason;
+        };
+    }
     socket.SetAddr("127.0.0.1");
     socket.SetPort(std::to_string(sender.Port()));
     socket.SetProto("tcp");

@@ -20,8 +20,10 @@ constexpr std::size_t RecordPlaintext = 16384;
 constexpr std::size_t HandshakeMessageLimit = 128 * 1024;
 constexpr std::size_t HandshakeReadLimit = 2 * HandshakeMessageLimit;
 
-// Anonymous Diffie-Hellman exists up to TLS 1.2 only.
-constexpr const char* AnonymousPriority = "NORMAL:-VERS-TLS1.3:+ANON-ECDH:+ANON-DH";
+// Anonymous Diffie-Hellman exists up to TLS 1.2 only. Finite-field DH first: GnuTLS pairs
+// it with AES-GCM, while its anonymous elliptic-curve suites carry CBC with SHA-1, at a
+// fraction of the speed; servers follow the client's order.
+constexpr const char* AnonymousPriority = "NORMAL:-VERS-TLS1.3:+ANON-DH:+ANON-ECDH";
 constexpr const char* CertificatePriority = "NORMAL";
 
 bool IsAddressLiteral(const std::string& name) {

@@ -28,6 +28,14 @@ ThreadedPeer::Script ServeCertificate(const std::string& certificate, std::strin
                     });
 }
 
+// Checks the server as serverName, with the test authority trusted when withCaFile.
+TlsClientSettings CheckedAs(const std::string& serverName, bool withCaFile = true) {
+    TlsClientSettings settings;
+    settings.serverName = serverName;
+    settings.caFile = withCaFile ? TestCertificates::Get().CaFile() : "";
+    return settings;
+}
+
 struct CertificateCase {
     const char* name;
     std::string (TestCertificates::*certificate)() const;
@@ -45,10 +53,7 @@ TEST_P(TlsCertificateTest, ProblemsAreReportedNotFatal) {
     std::string requestedName;
     ThreadedPeer server(ServeCertificate(served, requestedName));
     TlsClient client(server.PortText());
-    TlsClientSettings settings;
-    settings.serverName = "localhost";
-    settings.caFile = c.withCaFile ? made.CaFile() : "";
-    ASSERT_TRUE(client.Handshake(settings));
+    ASSERT_TRUE(client.Handshake(CheckedAs("localhost", c.withCaFile)));
     ASSERT_EQ(client.handshakeError, 0) << client.handshakeReason;
 
     const TlsSessionInfo& info = client.socket.TlsInfo();
@@ -89,10 +94,7 @@ TEST(TlsCertificateDetailsTest, SubjectIssuerAndValidityAreTheCertificatesOwn) {
     std::string requestedName;
     ThreadedPeer server(ServeCertificate(made.Expired(), requestedName));
     TlsClient client(server.PortText());
-    TlsClientSettings settings;
-    settings.serverName = "localhost";
-    settings.caFile = made.CaFile();
-    ASSERT_TRUE(client.Handshake(settings));
+    ASSERT_TRUE(client.Handshake(CheckedAs("localhost")));
     ASSERT_TRUE(client.socket.TlsInfo().certificate.has_value());
     const TlsPeerCertificate& certificate = *client.socket.TlsInfo().certificate;
     EXPECT_EQ(certificate.subject, "CN=localhost");
@@ -108,10 +110,7 @@ TEST(TlsCertificateDetailsTest, AnAddressIsCheckedButNotSentAsServerName) {
     std::string requestedName = "unset";
     ThreadedPeer server(ServeCertificate(made.Localhost(), requestedName));
     TlsClient client(server.PortText());
-    TlsClientSettings settings;
-    settings.serverName = "127.0.0.1";
-    settings.caFile = made.CaFile();
-    ASSERT_TRUE(client.Handshake(settings));
+    ASSERT_TRUE(client.Handshake(CheckedAs("127.0.0.1")));
     ASSERT_EQ(client.handshakeError, 0) << client.handshakeReason;
     ASSERT_TRUE(client.socket.TlsInfo().certificate.has_value());
     EXPECT_EQ(client.socket.TlsInfo().certificate->problems, certNameMismatch);

@@ -30,7 +30,8 @@ TEST(TlsRoundTripTest, AnonymousHandshakeSettlesAnEncryptedSession) {
     const TlsSessionInfo& info = client.socket.TlsInfo();
     EXPECT_TRUE(info.anonymous);
     EXPECT_EQ(info.version, "TLS1.2");
-    EXPECT_FALSE(info.cipher.empty());
+    // The fast suite where the server offers it.
+    EXPECT_NE(info.cipher.find("GCM"), std::string::npos) << info.cipher;
     EXPECT_FALSE(info.certificate.has_value());
     EXPECT_EQ(server.Complaints(), "");
 }
