@@ -204,5 +204,33 @@ TEST(VeNCryptTlsSessionTest, GarbageWhereTheHandshakeShouldBe) {
     EXPECT_EQ(server.Complaints(), "");
 }
 
+// Bytes in clear from a server once the TLS session runs: the session ends, saying why.
+TEST(VeNCryptTlsSessionTest, ClearBytesInsideTheSession) {
+    ThreadedPeer server([](int fd, ThreadedPeer& peer) {
+        if (!NegotiateInClear(fd, 257)) {
+            peer.Complain("the client left before TLS");
+            return;
+        }
+        TlsServerSession session(fd, TlsServerIdentity{});
+        if (!session.Handshake().empty() || !session.Send(U32Text(0)) ||
+            session.Receive(1).size() != 1) {
+            peer.Complain("no TLS session");
+            return;
+        }
+        net::test::SendRaw(fd, "RFB 003.008\n" + std::string(64, 'x'));
+        ReadClear(fd, 1 << 20);
+    });
+    ScriptedSession s; // for its event lines; its own peer stays unused
+    s.viewer.SetServer("127.0.0.1");
+    s.viewer.SetPort(std::stoi(server.PortText()));
+    s.viewer.Connect();
+    ASSERT_TRUE(s.WaitClosed());
+    const std::vector<std::string> lines = s.StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("TLS session failed: ", 0), 0u) << lines.back();
+    ASSERT_TRUE(PumpUntil([&] { return server.Finished(); }));
+    EXPECT_EQ(server.Complaints(), "");
+}
+
 } // namespace
 } // namespace corvex::viewer::test
