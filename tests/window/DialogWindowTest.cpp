@@ -1,5 +1,6 @@
 #include "WindowActions.h"
 #include "WindowTestSupport.h"
+#include "shell/common/CertificatePrompt.h"
 #include "shell/common/PasswordPrompt.h"
 
 #include <QTimer>
@@ -14,8 +15,12 @@ TEST(DialogWindowTest, FixedSizeDialogsOfferNoMaximise) {
     Dialogs dialogs;
     const std::unique_ptr<QInputDialog> prompt =
         PasswordPrompt(&dialogs.form, QStringLiteral("127.0.0.1:5901"));
-    for (QWidget* dialog :
-         std::initializer_list<QWidget*>{&dialogs.form, &dialogs.options, prompt.get()}) {
+    net::TlsPeerCertificate certificate;
+    certificate.problems = net::certUnknownIssuer;
+    CertificatePrompt certificatePrompt(&dialogs.form,
+                                        {QStringLiteral("127.0.0.1"), 5901, certificate, {}});
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&dialogs.form, &dialogs.options,
+                                                           prompt.get(), &certificatePrompt}) {
         SCOPED_TRACE(dialog->metaObject()->className());
         dialog->show();
         ASSERT_TRUE(Settled(*dialog));
