@@ -2,6 +2,7 @@
 
 #include "net/TUSocket.h"
 #include "viewer/FrameBitmap.h"
+#include "viewer/PrintableText.h"
 #include "viewer/UpdateTimer.h"
 
 #include <string>
@@ -146,6 +147,9 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     closedByServer_ = socketOpen_ && !closing_;
     closeError_ = error;
     socketOpen_ = false;
+    // A TLS session the server broke (bytes in clear inside it, say) ends with its reason.
+    if (closedByServer_ && security_.Encrypted() && !socket_->TlsFailure().empty())
+        std::ignore = DoStatus("TLS session failed: " + PrintableText(socket_->TlsFailure()));
     if (OnConnectClose)
         OnConnectClose(*this);
     sessionState_ = vsProtocolVersion;

@@ -77,16 +77,22 @@ void PrintTo(const TlsCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The server: VeNCrypt 0.2 offering the one subtype, TLS, then the log-on and ServerInit.
+// The server's side before TLS: RFB 3.8, VeNCrypt 0.2 offering the one subtype, and its
+// acknowledgement. False when the client left first.
+bool NegotiateInClear(int fd, std::uint32_t subtype) {
+    const auto clear = [&](const std::string& send, std::size_t answer) {
+        return net::test::SendRaw(fd, send) && ReadClear(fd, answer).has_value();
+    };
+    return clear("RFB 003.008\n", 12) && clear(std::string("\x01\x13", 2), 1) &&
+           clear(std::string("\x00\x02", 2), 2) &&
+           clear(std::string("\x00\x01", 2) + U32Text(subtype), 4) &&
+           net::test::SendRaw(fd, "\x01");
+}
+
+// The server: the negotiation, TLS, then the log-on and ServerInit.
 ThreadedPeer::Script Serve(const TlsCase& c) {
     return [c](int fd, ThreadedPeer& peer) {
-        const auto clear = [&](const std::string& send, std::size_t answer) {
-            return net::test::SendRaw(fd, send) && ReadClear(fd, answer).has_value();
-        };
-        if (!clear("RFB 003.008\n", 12) || !clear(std::string("\x01\x13", 2), 1) ||
-            !clear(std::string("\x00\x02", 2), 2) ||
-            !clear(std::string("\x00\x01", 2) + U32Text(c.subtype), 4) ||
-            !net::test::SendRaw(fd, "\x01")) {
+        if (!NegotiateInClear(fd, c.subtype)) {
             peer.Complain("the client left before TLS");
             return;
         }
@@ -94,8 +100,12 @@ ThreadedPeer::Script Serve(const TlsCase& c) {
         if (c.shown != Shown::Nothing)
             identity = {false, CertificateFile(c.shown), TestCertificates::Get().KeyFile()};
         TlsServerSession session(fd, identity);
-        if (const std::string failed = session.Handshake(); !failed.empty())
-            return; // the client refused the certificate
+        // A client that refuses the certificate may do so after the handshake: nothing is sent
+        // to it then (a send to a closed connection would end the test with SIGPIPE).
+        if (!session.Handshake().empty() || c.verdict.empty()) {
+            session.Receive(1);
+            return;
+        }
         if (c.subtype == 259) {
             const std::string expected = U32Text(3) + U32Text(6) + TlsUser + TlsPassword;
             if (session.Receive(expected.size()) != expected)
@@ -168,6 +178,59 @@ INSTANTIATE_TEST_SUITE_P(
                       TlsCase{"X509NoneUnknownIssuerAccepted", 260, Shown::FromStranger, true,
                               "certificate not verified, accepted"}),
     [](const auto& info) { return info.param.name; });
+
+// A server that answers the ClientHello with RFB bytes instead of TLS: the handshake fails
+// and the session ends, saying why.
+TEST(VeNCryptTlsSessionTest, GarbageWhereTheHandshakeShouldBe) {
+    ThreadedPeer server([](int fd, ThreadedPeer& peer) {
+        if (!NegotiateInClear(fd, 258) || !net::test::ReadRecord(fd)) {
+            peer.Complain("no ClientHello came");
+            return;
+        }
+        net::test::SendRaw(fd, "RFB 003.008\n" + std::string(64, 'x'));
+        ReadClear(fd, 1 << 20);
+    });
+    ScriptedSession s; // for its event lines; its own peer stays unused
+    s.viewer.SetServer("127.0.0.1");
+    s.viewer.SetPort(std::stoi(server.PortText()));
+    s.viewer.Connect();
+    ASSERT_TRUE(s.WaitClosed());
+    const std::vector<std::string> lines = s.StatusLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Starting TLS");
+    EXPECT_EQ(lines.back().rfind("TLS handshake failed: ", 0), 0u) << lines.back();
+    EXPECT_FALSE(s.viewer.Security().Encrypted());
+    ASSERT_TRUE(PumpUntil([&] { return server.Finished(); }));
+    EXPECT_EQ(server.Complaints(), "");
+}
+
+// Bytes in clear from a server once the TLS session runs: the session ends, saying why.
+TEST(VeNCryptTlsSessionTest, ClearBytesInsideTheSession) {
+    ThreadedPeer server([](int fd, ThreadedPeer& peer) {
+        if (!NegotiateInClear(fd, 257)) {
+            peer.Complain("the client left before TLS");
+            return;
+        }
+        TlsServerSession session(fd, TlsServerIdentity{});
+        if (!session.Handshake().empty() || !session.Send(U32Text(0)) ||
+            session.Receive(1).size() != 1) {
+            peer.Complain("no TLS session");
+            return;
+        }
+        net::test::SendRaw(fd, "RFB 003.008\n" + std::string(64, 'x'));
+        ReadClear(fd, 1 << 20);
+    });
+    ScriptedSession s; // for its event lines; its own peer stays unused
+    s.viewer.SetServer("127.0.0.1");
+    s.viewer.SetPort(std::stoi(server.PortText()));
+    s.viewer.Connect();
+    ASSERT_TRUE(s.WaitClosed());
+    const std::vector<std::string> lines = s.StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("TLS session failed: ", 0), 0u) << lines.back();
+    ASSERT_TRUE(PumpUntil([&] { return server.Finished(); }));
+    EXPECT_EQ(server.Complaints(), "");
+}
 
 } // namespace
 } // namespace corvex::viewer::test
