@@ -35,8 +35,9 @@ TEST_P(CertificateDecisionTest, DecidesFromProblemsStoreAndAcceptedFingerprint) 
     const DecisionCase& c = GetParam();
     test::Scratch scratch;
     const CertificateStore store(scratch.Path("store"));
-    if (c.stored)
+    if (c.stored) {
         ASSERT_EQ(store.TrustAlways("vnc.example", 5901, *c.stored), std::nullopt);
+    }
     net::TlsPeerCertificate certificate;
     certificate.sha256Fingerprint = Shown;
     certificate.problems = c.problems;
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CertificateDecisionTextTest, CertificateWithoutFingerprintIsNeverAcceptedNorAskedAbout) {
     test::Scratch scratch;
     const CertificateStore store(scratch.Path("store"));
-    const net::TlsPeerCertificate certificate{.problems = net::certUnknownIssuer};
+    net::TlsPeerCertificate certificate;
+    certificate.problems = net::certUnknownIssuer;
     EXPECT_EQ(DecideCertificate(store, {"host", 5900, "", true}, certificate).action, Refuse);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -33,6 +34,12 @@ std::string ReadWhole(const std::string& path) {
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// How many files the folder of this one holds, this one included.
+std::ptrdiff_t FilesBeside(const std::filesystem::path& file) {
+    const std::filesystem::directory_iterator folder(file.parent_path());
+    return std::distance(begin(folder), end(folder));
 }
 
 // Sets an environment variable for the life of the object.
@@ -162,11 +169,7 @@ TEST(CertificateStoreTest, FileIsReplacedWholeNeverRewritten) {
     seenByOldReader << oldReader.rdbuf();
     EXPECT_EQ(seenByOldReader.str(), before);
     EXPECT_NE(ReadWhole(store.File()), before);
-    int files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(store.File().parent_path()))
-        ++files;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesBeside(store.File()), 1);
 }
 
 TEST(CertificateStoreTest, FailedWriteLeavesNothingBehind) {
@@ -176,11 +179,7 @@ TEST(CertificateStoreTest, FailedWriteLeavesNothingBehind) {
     const std::optional<std::string> error = store.TrustAlways("host", 5900, PairsOf("AB"));
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find(store.File().string()), std::string::npos) << *error;
-    int files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(store.File().parent_path()))
-        ++files;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesBeside(store.File()), 1);
 }
 
 TEST(CertificateStoreTest, HostThatCannotStandOnALineIsNotStored) {

@@ -1,6 +1,8 @@
 #include "launch/CertificateStore.h"
 #include "qt/ShellTestSupport.h"
 #include "shell/common/CertificatePrompt.h"
+#include "shell/viewer/SessionEndedBanner.h"
+#include "shell/viewer/SessionRecovery.h"
 #include "viewer/CorvexVNCViewer.h"
 
 #include <QLabel>
@@ -241,6 +243,24 @@ TEST_F(CertificateQuestionTest, CertificateWithoutFingerprintIsRefusedWithoutAQu
                        "127.0.0.1.\r\nSHA-256 fingerprint: ")
             .arg(Port())))
         << messages.shown.front().text.toStdString();
+}
+
+// A session brought back in its window asks nothing: a certificate it cannot accept is refused
+// over the window, with its fingerprint.
+TEST(CertificateRecoveryTest, SessionBroughtBackRefusesWithoutAQuestion) {
+    ConnectedSession session(320, 240, "desk");
+    ASSERT_TRUE(session.Shown());
+    const PromptAnswer unasked(CertificateAnswer::Cancel);
+    bool accept = true;
+    session.Control().OnCertificateCheck(session.Control(), SelfSigned(Shown), accept);
+    EXPECT_FALSE(accept);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !session.window || session.window->Recovery().Banner().isVisible(); }));
+    EXPECT_FALSE(unasked.answered);
+    ASSERT_TRUE(session.window) << "the window of the session went";
+    const QString text = session.window->Recovery().Banner().Text()->text();
+    EXPECT_TRUE(text.contains("cannot be verified")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(Shown))) << text.toStdString();
 }
 
 // Enter and Escape both answer "Cancel".
