@@ -2,9 +2,12 @@
 // probe gets in and its frame equals the server's screen. Plain in clear only when the user
 // allows a log-on without encryption.
 
+#include "FrameCatchUp.h"
 #include "ProbeSupport.h"
 #include "ScreenImage.h"
 #include "SecuredXvnc.h"
+#include "host/RecordingHost.h"
+#include "viewer/CorvexVNCViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,63 @@ INSTANTIATE_TEST_SUITE_P(
                       SecurityTypeCase{"VncAuth", "vnc auth"}, SecurityTypeCase{"None", ""},
                       SecurityTypeCase{"Plain", "Plain pass", "never"}),
     [](const auto& info) { return std::string(info.param.type); });
+
+struct ControlCase {
+    const char* type; // as Xvnc names it
+    std::uint32_t subtype;
+    bool certificate;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* out) {
+    *out << c.type;
+}
+
+class EncryptedControlE2ETest : public ::testing::TestWithParam<ControlCase> {};
+
+// The control itself, as the program runs it: the frame equals the screen and the session
+// says how it is protected.
+TEST_P(EncryptedControlE2ETest, FrameEqualsTheScreenAndTheSessionSaysItIsEncrypted) {
+    const ControlCase& c = GetParam();
+    if (const std::string missing = SecuredXvnc::Missing(c.type); !missing.empty())
+        GTEST_SKIP() << missing << " needed";
+    const std::string password = "in process";
+    const SecuredXvnc secured(c.type, password);
+    ASSERT_TRUE(secured.Running());
+    const auto logo = StartXClient(secured.Server(), {"xlogo", "-geometry", "200x150+40+30"});
+    TempDir dir;
+    viewer::RecordingHost host;
+    viewer::TCorvexVNCViewer viewer(host);
+    viewer.SetServer("localhost");
+    viewer.SetPort(secured.Server().Port());
+    viewer.SetUserName(SecuredXvnc::user);
+    viewer.SetPassword(password);
+    viewer.SetX509CaFile(secured.CaFile());
+    viewer.SetFrameUpdateDelay(20);
+    viewer.SetRequestFreames(true);
+    viewer.Connect();
+
+    Difference d;
+    ASSERT_TRUE(FrameCatchesUp(viewer, secured.Server(), dir, false, d))
+        << d.count << " pixels differ, first at " << d.firstX << "," << d.firstY;
+    const viewer::SessionSecurity& security = viewer.Security();
+    EXPECT_EQ(security.vencryptSubtype, c.subtype);
+    ASSERT_TRUE(security.Encrypted());
+    EXPECT_FALSE(security.tls->version.empty());
+    EXPECT_FALSE(security.tls->cipher.empty());
+    EXPECT_EQ(security.tls->anonymous, !c.certificate);
+    if (c.certificate) {
+        ASSERT_TRUE(security.tls->certificate);
+        EXPECT_EQ(security.tls->certificate->sha256Fingerprint,
+                  Sha256Fingerprint(secured.CertificateFile()));
+        EXPECT_EQ(security.tls->certificate->problems, 0u);
+    }
+    viewer.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Xvnc, EncryptedControlE2ETest,
+                         ::testing::Values(ControlCase{"X509Vnc", 261, true},
+                                           ControlCase{"TLSPlain", 259, false}),
+                         [](const auto& info) { return std::string(info.param.type); });
 
 } // namespace
 } // namespace corvex::e2e
