@@ -4,18 +4,12 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <span>
 
 namespace corvex::shell {
 
-// A security type by its name: "VeNCrypt", "VNC authentication", "None"; others as
-// "type 16".
-QString SecurityTypeName(std::uint8_t type);
-// The names of types, in the order given, separated by ", ".
-QString SecurityTypeNames(std::span<const std::uint8_t> types);
-// A VeNCrypt subtype by its name: "X509Vnc", "TLSNone", "Plain"...; others as "subtype 300".
-QString VencryptSubtypeName(std::uint32_t subtype);
+// The security types the viewer takes under a policy, by name, the most preferred first:
+// "VeNCrypt, VNC authentication, None".
+QString SecurityTypeOrder(viewer::EncryptionPolicy policy);
 
 // How a session is protected, in the fewest words: "encrypted" (the server's certificate was
 // verified), "encrypted, server not verified" (anonymous TLS, or a certificate accepted

@@ -2,7 +2,7 @@
 
 #include "shell/common/RadioGroup.h"
 #include "shell/common/SecurityText.h"
-#include "viewer/SecurityChoice.h"
+#include "shell/options/OptionMapping.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace corvex::shell {
 namespace {
@@ -30,7 +31,8 @@ SecurityGroup::SecurityGroup(QWidget* parent) : QGroupBox(QStringLiteral("Securi
     caFile_->setMinimumWidth(FieldWidth);
     caFile_->setPlaceholderText(QStringLiteral("the system's only"));
     browse_ = new QPushButton(QStringLiteral("Browse..."), this);
-    securityTypes_ = new QLabel(SecurityTypeNames(viewer::PreferredSecurityTypes), this);
+    securityTypes_ = new QLabel(this);
+    ShowSecurityTypes();
     securityTypes_->setToolTip(
         QStringLiteral("Of the types the server offers, the first in this list is used"));
 
@@ -47,6 +49,21 @@ SecurityGroup::SecurityGroup(QWidget* parent) : QGroupBox(QStringLiteral("Securi
     rows->setRowStretch(3, 1);
 
     connect(browse_, &QPushButton::clicked, this, [this] { BrowseForCaFile(); });
+    for (int i = 0; i < encryption_->Count(); ++i) {
+        connect(encryption_->Item(i), &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) {
+                ShowSecurityTypes();
+            }
+        });
+    }
+}
+
+// The types offered follow the encryption chosen: "Always" offers VeNCrypt alone.
+void SecurityGroup::ShowSecurityTypes() {
+    const int item = encryption_->ItemIndex();
+    if (item >= 0 && item < static_cast<int>(EncryptionItems.size())) {
+        securityTypes_->setText(SecurityTypeOrder(EncryptionItems[static_cast<std::size_t>(item)]));
+    }
 }
 
 // Opens where the file named now lies; a file chosen replaces the name.

@@ -12,7 +12,8 @@ class TRadioGroup;
 
 // The options dialog's "Security" box: whether to insist on, prefer or avoid an encrypted
 // log-on, a file of certificate authorities trusted besides the system's (typed, or chosen
-// with "Browse..."), and the security types the viewer offers, most preferred first.
+// with "Browse..."), and the security types the viewer offers under the chosen encryption, most
+// preferred first.
 class SecurityGroup final : public QGroupBox {
 public:
     // The encryption items, in the order of the radio group.
@@ -27,6 +28,7 @@ public:
 
 private:
     void BrowseForCaFile();
+    void ShowSecurityTypes();
 
     TRadioGroup* encryption_;
     QLineEdit* caFile_;

@@ -8,20 +8,12 @@
 namespace corvex::shell {
 namespace {
 
-TEST(SecurityTextTest, SecurityTypesByName) {
-    const std::uint8_t order[] = {19, 2, 1};
-    EXPECT_EQ(SecurityTypeNames(order), "VeNCrypt, VNC authentication, None");
-    const std::uint8_t unknown[] = {16, 1};
-    EXPECT_EQ(SecurityTypeNames(unknown), "type 16, None");
-}
-
-TEST(SecurityTextTest, VencryptSubtypesByName) {
-    const std::pair<std::uint32_t, const char*> names[] = {
-        {256, "Plain"},    {257, "TLSNone"}, {258, "TLSVnc"},    {259, "TLSPlain"},
-        {260, "X509None"}, {261, "X509Vnc"}, {262, "X509Plain"}, {300, "subtype 300"}};
-    for (const auto& [subtype, name] : names) {
-        EXPECT_EQ(VencryptSubtypeName(subtype), name);
-    }
+TEST(SecurityTextTest, SecurityTypesInTheOrderOfEachPolicy) {
+    EXPECT_EQ(SecurityTypeOrder(viewer::EncryptionPolicy::Prefer),
+              "VeNCrypt, VNC authentication, None");
+    EXPECT_EQ(SecurityTypeOrder(viewer::EncryptionPolicy::Always), "VeNCrypt");
+    EXPECT_EQ(SecurityTypeOrder(viewer::EncryptionPolicy::Never),
+              "VNC authentication, None, VeNCrypt");
 }
 
 constexpr char Fingerprint[] = "3A:F0:11:9C";

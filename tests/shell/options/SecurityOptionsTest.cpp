@@ -1,9 +1,7 @@
 #include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
-#include "shell/common/SecurityText.h"
 #include "shell/options/OptionMapping.h"
 #include "viewer/HeadlessHost.h"
-#include "viewer/SecurityChoice.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -50,8 +48,10 @@ TEST(SecurityOptionsTest, TheBoxBesideTheProxyPrefersEncryption) {
         EXPECT_TRUE(security.isAncestorOf(widget));
         EXPECT_TRUE(widget->isVisible());
     }
-    EXPECT_EQ(dialog.lblSecurityTypes()->text(), SecurityTypeNames(viewer::PreferredSecurityTypes));
-    EXPECT_FALSE(dialog.lblSecurityTypes()->text().isEmpty());
+    EXPECT_EQ(dialog.lblSecurityTypes()->text(), "VeNCrypt, VNC authentication, None");
+    // The list follows the encryption chosen.
+    encryption.Item(0)->click();
+    EXPECT_EQ(dialog.lblSecurityTypes()->text(), "VeNCrypt");
     EXPECT_EQ(dialog.lblSecurityTypes()->textInteractionFlags() & Qt::TextEditable, 0);
 }
 
