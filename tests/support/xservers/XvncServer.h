@@ -26,11 +26,13 @@ public:
         // them ("X509Vnc,TLSNone"; empty: None, or VncAuth with a password), the server's
         // certificate, the one user allowed to log on with a user name and the PAM service
         // that checks that user's password, and the desktop's name.
-        std::string securityTypes;
-        CertificateFiles certificate;
-        std::string plainUser;
-        std::string pamService;
-        std::string desktopName;
+        // Initialized here: gcc warns of designated initializers that leave out a member
+        // without an initializer of its own.
+        std::string securityTypes = {};
+        CertificateFiles certificate = {};
+        std::string plainUser = {};
+        std::string pamService = {};
+        std::string desktopName = {};
     };
 
     virtual ~VncTestServer() = default;
