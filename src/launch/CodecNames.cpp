@@ -19,6 +19,7 @@ constexpr auto CodecNames = std::to_array<CodecName>({
     {"copyrect", viewer::vncCopyRect},
     {"raw", viewer::vncRAW},
     {"zrle", viewer::vncZRLE},
+    {"tight", viewer::vncTight},
 });
 
 } // namespace

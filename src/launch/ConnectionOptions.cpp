@@ -24,7 +24,8 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
         options.eightBit = true;
     } else if (arg == "--shared" || arg == "--no-shared") {
         options.shared = arg == "--shared";
-    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--proxy" || arg == "--via") {
+    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--quality" || arg == "--proxy" ||
+               arg == "--via") {
         const auto value = args.ValueOf(arg, error);
         if (!value)
             return Taken::Failed;
@@ -35,6 +36,10 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
             if (!options.encoding)
                 return fail("unknown encoding " + std::string(*value) + " (one of " +
                             CodecNameList() + ")");
+        } else if (arg == "--quality") {
+            if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '9')
+                return fail("--quality takes a number from 0 to 9, not " + std::string(*value));
+            options.quality = (*value)[0] - '0';
         } else if (arg == "--proxy") {
             auto proxy = ParseProxyUrl(*value);
             if (!proxy.value)
@@ -61,6 +66,8 @@ std::string ConnectionOptionsHelp() {
            "  --encoding NAME      " +
            CodecNameList() +
            "\n"
+           "  --quality N          with tight: JPEG of quality N, 0 (smallest) to 9 (best);\n"
+           "                       without it every pixel arrives exact\n"
            "  --8bit               ask for 8-bit colour\n"
            "  --shared             let other viewers stay connected (the default)\n"
            "  --no-shared          ask the server to disconnect other viewers\n"

@@ -12,7 +12,7 @@ namespace {
 
 using test::TrueColour;
 
-constexpr int CodecCount = 6;
+constexpr int CodecCount = 7;
 constexpr int MaxFrameSide = 64;
 
 // Reads bytes in order; past the end every byte is 0.

@@ -66,6 +66,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetPort(connection.server->port);
     viewer.SetPassword(password);
     viewer.SetShareDesktop(connection.shared.value_or(true));
+    viewer.SetJpegQuality(connection.quality);
     viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
     viewer.SetLocalCursor(options.localCursor);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);

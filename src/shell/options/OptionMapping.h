@@ -10,9 +10,9 @@
 namespace corvex::shell {
 
 // The encodings in the order of the dialog's "Encoding" items.
-inline constexpr std::array<viewer::TVNCCodec, 6> EncodingItems{
-    viewer::vncHextile,  viewer::vncCoRRE, viewer::vncRRE,
-    viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE};
+inline constexpr std::array<viewer::TVNCCodec, 7> EncodingItems{
+    viewer::vncHextile, viewer::vncCoRRE, viewer::vncRRE,  viewer::vncCopyRect,
+    viewer::vncRAW,     viewer::vncZRLE,  viewer::vncTight};
 
 // Shows a control's options in the dialog. "Full-Screen Mode" and "Shared" are set by the
 // caller; Control is TCorvexVNCViewer (or a stand-in with the same properties).

@@ -26,8 +26,9 @@ void InflateWindow::Consume(std::size_t n) {
     }
 }
 
-InflateWindow::Outcome InflateWindow::InflateMore(ReceiveBuffer& in, InflateStream& zlib,
-                                                  std::size_t piece) {
+DecodeStep InflateWindow::InflateMore(DecodeContext& ctx, InflateStream& zlib, std::size_t piece,
+                                      const Faults& faults, const char*& fault) {
+    ReceiveBuffer& in = ctx.in;
     if (pos_ > 0 && window_.size() - end_ < piece) {
         std::memmove(window_.data(), window_.data() + pos_, Inflated());
         end_ -= pos_;
@@ -36,22 +37,21 @@ InflateWindow::Outcome InflateWindow::InflateMore(ReceiveBuffer& in, InflateStre
     const std::size_t available =
         static_cast<std::size_t>(std::min<std::uint64_t>(in.RecvCount(), compressedLeft_));
     if (available == 0 && compressedLeft_ > 0) {
-        return Outcome::NeedMoreData;
+        ctx.awaited = 1;
+        return NeedMoreData;
     }
     const std::size_t room = window_.size() - end_;
     const InflateStream::Result r = zlib.Inflate(in.Data(), available, window_.data() + end_, room);
-    if (r.failed) {
-        return Outcome::NotZlib;
-    }
-    if (available > 0 && r.consumed == 0 && r.produced == 0) {
-        return Outcome::PastTheEnd;
+    if (r.failed || (available > 0 && r.consumed == 0 && r.produced == 0)) {
+        fault = r.failed ? faults.notZlib : faults.pastTheEnd;
+        return Broken;
     }
     in.Consume(r.consumed);
     compressedLeft_ -= r.consumed;
     end_ += r.produced;
     // With output room to spare, zlib holds back nothing of the input it has taken.
     allInflated_ = compressedLeft_ == 0 && r.produced < room;
-    return Outcome::Progress;
+    return Progress;
 }
 
 } // namespace corvex::viewer

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "viewer/decoders/InflateStream.h"
+#include "viewer/decoders/RectDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace corvex::viewer {
-
-class ReceiveBuffer;
 
 // The compressed bytes of one rectangle, a known count, taken from the receive buffer as they
 // arrive and inflated into a window of a fixed size, from which the decoder takes whole pieces
@@ -22,11 +21,17 @@ public:
     // Grows the window to at least `size` bytes.
     void Reserve(std::size_t size);
 
-    enum class Outcome { Progress, NeedMoreData, NotZlib, PastTheEnd };
+    // What the compressed bytes are found to be when they are not a zlib stream, and when
+    // they go on after its end.
+    struct Faults {
+        const char* notZlib;
+        const char* pastTheEnd;
+    };
     // Inflates what the receive buffer holds of the rectangle's bytes through `zlib`, as far as
-    // the window has room, keeping room for at least `piece` more bytes. PastTheEnd: the
-    // bytes go on after the end of the zlib stream.
-    Outcome InflateMore(ReceiveBuffer& in, InflateStream& zlib, std::size_t piece);
+    // the window has room, keeping room for at least `piece` more bytes: one decoding step.
+    // Broken sets `fault` to one of `faults`.
+    DecodeStep InflateMore(DecodeContext& ctx, InflateStream& zlib, std::size_t piece,
+                           const Faults& faults, const char*& fault);
 
     const std::uint8_t* Data() const { return window_.data() + pos_; }
     // Inflated bytes waiting to be decoded.

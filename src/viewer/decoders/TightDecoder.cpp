@@ -272,18 +272,10 @@ DecodeStep TightDecoder::InflatedRows(DecodeContext& ctx) {
     } else if (window_.AllInflated()) {
         return Done();
     }
-    switch (window_.InflateMore(ctx.in, zlib_[stream_], rowBytes)) {
-    case InflateWindow::Outcome::Progress:
-        return Progress;
-    case InflateWindow::Outcome::NeedMoreData:
-        ctx.awaited = 1;
-        return NeedMoreData;
-    case InflateWindow::Outcome::NotZlib:
-        return Break(ctx, NotZlib);
-    case InflateWindow::Outcome::PastTheEnd:
-        break;
-    }
-    return Break(ctx, TooLong);
+    const char* fault = nullptr;
+    const DecodeStep step =
+        window_.InflateMore(ctx, zlib_[stream_], rowBytes, {NotZlib, TooLong}, fault);
+    return step == Broken ? Break(ctx, fault) : step;
 }
 
 bool TightDecoder::DrawRows(const std::uint8_t* data, int count, DecodeContext& ctx) {
@@ -337,9 +329,7 @@ DecodeStep TightDecoder::Done() {
 
 DecodeStep TightDecoder::Break(DecodeContext& ctx, const char* fault) {
     state_ = State::Broken;
-    fault_ = fault;
-    ctx.fault = fault;
-    return Broken;
+    return Fault(ctx, fault, fault_);
 }
 
 } // namespace corvex::viewer

@@ -76,18 +76,9 @@ DecodeStep ZrleDecoder::ReadLength(DecodeContext& ctx) {
 }
 
 DecodeStep ZrleDecoder::InflateMore(DecodeContext& ctx, std::size_t maxTile) {
-    switch (window_.InflateMore(ctx.in, zlib_, maxTile)) {
-    case InflateWindow::Outcome::Progress:
-        return Progress;
-    case InflateWindow::Outcome::NeedMoreData:
-        ctx.awaited = 1;
-        return NeedMoreData;
-    case InflateWindow::Outcome::NotZlib:
-        return Break(ctx, NotZlib);
-    case InflateWindow::Outcome::PastTheEnd:
-        break;
-    }
-    return Break(ctx, TooLong); // bytes after the end of the zlib stream
+    const char* fault = nullptr;
+    const DecodeStep step = window_.InflateMore(ctx, zlib_, maxTile, {NotZlib, TooLong}, fault);
+    return step == Broken ? Break(ctx, fault) : step;
 }
 
 DecodeStep ZrleDecoder::DecodeTile(DecodeContext& ctx) {
@@ -120,9 +111,7 @@ DecodeStep ZrleDecoder::DecodeTile(DecodeContext& ctx) {
 
 DecodeStep ZrleDecoder::Break(DecodeContext& ctx, const char* fault) {
     state_ = State::Broken;
-    fault_ = fault;
-    ctx.fault = fault;
-    return Broken;
+    return Fault(ctx, fault, fault_);
 }
 
 } // namespace corvex::viewer
