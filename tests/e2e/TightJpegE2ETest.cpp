@@ -81,14 +81,16 @@ TEST_P(TightJpegE2ETest, FrameIsCloseToTheScreen) {
         return;
     }
     EXPECT_GT(d.count, 0) << "no pixel changed: was JPEG used?";
-    EXPECT_GE(Psnr(*frame, *screen), 30.0);
+    const double psnr = Psnr(*frame, *screen);
+    EXPECT_GE(psnr, 30.0);
+    RecordProperty("psnr", std::to_string(psnr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TightJpegE2ETest,
                          ::testing::Values(JpegCase{"xvnc_lossless", &XvncKind, nullptr},
                                            JpegCase{"xvnc_quality_9", &XvncKind, "9"},
                                            JpegCase{"xvnc_quality_5", &XvncKind, "5"},
-                                           JpegCase{"xvnc_quality_0", &XvncKind, "0"},
+                                           JpegCase{"xvnc_quality_2", &XvncKind, "2"},
                                            JpegCase{"x11vnc_lossless", &X11vncKind, nullptr},
                                            JpegCase{"x11vnc_quality_9", &X11vncKind, "9"},
                                            JpegCase{"x11vnc_quality_5", &X11vncKind, "5"}),

@@ -421,9 +421,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(corpus);
     std::filesystem::create_directories(regressions);
     const std::vector<std::pair<TVNCCodec, const char*>> codecs = {
-        {vncRAW, "raw"},     {vncCopyRect, "copyrect"}, {vncRRE, "rre"},
-        {vncCoRRE, "corre"}, {vncHextile, "hextile"},   {vncZRLE, "zrle"},
-        {vncTight, "tight"}};
+        {vncRAW, "raw"},         {vncCopyRect, "copyrect"}, {vncRRE, "rre"},    {vncCoRRE, "corre"},
+        {vncHextile, "hextile"}, {vncZRLE, "zrle"},         {vncTight, "tight"}};
     const std::vector<Variant> variants = {
         {"32", ServerFormat::True32, false, false, 4},
         {"16", ServerFormat::True16, false, true, 2},

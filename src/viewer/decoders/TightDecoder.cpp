@@ -45,7 +45,6 @@ constexpr const char* LengthTooLarge = "Tight Length Too Large!";
 constexpr const char* NotZlib = "Tight Data Corrupt!";
 constexpr const char* TooShort = "Tight Data Too Short!";
 constexpr const char* TooLong = "Tight Data Too Long!";
-constexpr const char* JpegIn8Bit = "Tight JPEG In An 8-Bit Format!";
 
 std::uint32_t ReadTightPixel(const PixelConverter& pixels, const std::uint8_t* bytes) {
     std::uint32_t stored = 0;
@@ -116,10 +115,9 @@ DecodeStep TightDecoder::ReadControl(DecodeContext& ctx) {
         state_ = State::FillPixel;
         return Progress;
     }
+    // JPEG is meant for 16 and 32 bits per pixel, but x11vnc sends it at 8 too: its colours
+    // are shown as the format carries them.
     if (method == Jpeg) {
-        if (ctx.pixels.Format().bitsPerPixel == 8) {
-            return Break(ctx, JpegIn8Bit);
-        }
         state_ = State::JpegLength;
         return Progress;
     }

@@ -31,14 +31,14 @@ inline bool RgbPixels(const PixelFormat& f) {
            f.greenMax == 255 && f.blueMax == 255;
 }
 
-// The channels of a pixel value: red, green, blue.
+// The channels of a pixel value: red, green, blue (shift counts taken modulo 32).
 inline std::array<std::uint32_t, 3> Channels(const PixelFormat& f, std::uint32_t value) {
-    return {(value >> f.redShift) & f.redMax, (value >> f.greenShift) & f.greenMax,
-            (value >> f.blueShift) & f.blueMax};
+    return {(value >> (f.redShift % 32)) & f.redMax, (value >> (f.greenShift % 32)) & f.greenMax,
+            (value >> (f.blueShift % 32)) & f.blueMax};
 }
 
 inline std::uint32_t FromChannels(const PixelFormat& f, const std::array<std::uint32_t, 3>& c) {
-    return c[0] << f.redShift | c[1] << f.greenShift | c[2] << f.blueShift;
+    return c[0] << (f.redShift % 32) | c[1] << (f.greenShift % 32) | c[2] << (f.blueShift % 32);
 }
 
 inline Bytes TightPixel(const PixelFormat& f, std::uint32_t value) {

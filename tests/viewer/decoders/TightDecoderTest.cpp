@@ -342,7 +342,8 @@ TEST(TightStreamTest, ANewSessionStartsNewStreams) {
     ExpectSessionPicture(rig, second);
 }
 
-// JPEG shows the picture within 30 dB, in the format's own precision, clipped to the frame.
+// JPEG shows the picture within 30 dB, in the format's own precision, clipped to the frame;
+// at 8 bits per pixel too, where x11vnc sends it.
 TEST(TightJpegTest, ShowsThePictureClosely) {
     for (const PixelFormat& format : {Format32(), Format32Deep(), Format16()}) {
         SCOPED_TRACE(int{format.depth});
@@ -362,6 +363,21 @@ TEST(TightJpegTest, ShowsThePictureClosely) {
         EXPECT_GE(Psnr(rig.frame, model, 170, 120, 30, 30), 30.0);
         EXPECT_EQ(rig.frame.GetPixel(9, 9), 0u);
     }
+}
+
+TEST(TightJpegTest, ShowsEightBitColours) {
+    const PixelFormat format = PixelFormat::EightBit();
+    TightEncoder encoder(format);
+    const Picture pic = MakePicture(format, 32, 16, 2, 64, 41);
+    Bytes stream = UpdateHeader(1);
+    PutBytes(stream, RectHeader(10, 10, 32, 16, TightEncoding));
+    PutBytes(stream, encoder.Jpeg(pic, 100));
+    ModelFrame model(TightFrameW, TightFrameH);
+    PaintPicture(model, format, pic, 10, 10);
+    ReaderRig rig(format, TightFrameW, TightFrameH);
+    ASSERT_TRUE(rig.Feed(stream, stream.size())) << rig.broken.front();
+    // Cut to 3-3-2, each colour comes back as it was where the picture is flat.
+    EXPECT_GE(Psnr(rig.frame, model, 10, 10, 32, 16), 30.0);
 }
 
 } // namespace

@@ -109,8 +109,6 @@ const TightHostileCase TightHostileCases[] = {
     {"NotZlib", Format32(), 4, 4, Joined({{0x00, 20}, Bytes(20, 0xFF)}), "Tight Data Corrupt!"},
     {"InflatesTooShort", Format32(), 4, 4, DeflatedCopy(4, 4, 47), "Tight Data Too Short!"},
     {"InflatesTooLong", Format32(), 4, 4, DeflatedCopy(4, 4, 49), "Tight Data Too Long!"},
-    {"JpegIn8Bits", PixelFormat::EightBit(), 16, 16, JpegWithLength(Jpeg(16, 16)),
-     "Tight JPEG In An 8-Bit Format!"},
     {"JpegOfAnotherSize", Format32(), 16, 8, JpegWithLength(Jpeg(16, 16)),
      "Tight JPEG Size Mismatch!"},
     {"JpegNotAnImage", Format32(), 16, 16, JpegWithLength(Bytes(40, 0x55)),
