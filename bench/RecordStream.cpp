@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         d.requestInterval = Seconds(RequestInterval).count();
         if (options.eightBit)
             session.SetPixelFormat(d.pixelFormat);
-        session.SetEncodings(EncodingNumber(options.encoding));
+        session.SetEncodings({EncodingNumber(options.encoding)});
 
         std::vector<std::uint8_t> bytes;
         bool open = true;

@@ -1,5 +1,6 @@
 // Bytes on the wire: how many bytes a real server sends for one full update of a photo-like
-// 1024 x 768 desktop in each encoding, at 32 and at 8 bits per pixel. Xvnc and x11vnc, each on
+// 1024 x 768 desktop in each encoding (Tight lossless and at every JPEG quality), at 32 and
+// at 8 bits per pixel. Xvnc and x11vnc, each on
 // a display of its own; the client frames the update without decoding it.
 
 #include "CommandLine.h"
@@ -24,7 +25,9 @@ using corvex::e2e::VncTestServer;
 
 namespace {
 
-const char* const Encodings[] = {"raw", "rre", "corre", "hextile", "zrle"};
+const char* const Encodings[] = {
+    "raw",      "rre",      "corre",    "hextile",  "zrle",     "tight",    "tight-q9", "tight-q8",
+    "tight-q7", "tight-q6", "tight-q5", "tight-q4", "tight-q3", "tight-q2", "tight-q1", "tight-q0"};
 constexpr int Bpps[] = {32, 8};
 
 // The photo-like desktop on the server's screen, kept there while the object lives.
@@ -103,12 +106,23 @@ void PrintTable(const char* server, const Sizes& sizes) {
         }
         std::printf("\n");
     }
-    std::printf("%-14s", "zrle / hextile");
-    for (const int bpp : Bpps) {
-        std::printf(" | %10s", "");
-        PrintRatio(sizes.at({"zrle", bpp}), sizes.at({"hextile", bpp}));
+    const struct {
+        const char* label;
+        const char* encoding;
+        const char* against;
+    } ratios[] = {{"zrle / hextile", "zrle", "hextile"},
+                  {"tight / zrle", "tight", "zrle"},
+                  {"tight-q9/zrle", "tight-q9", "zrle"},
+                  {"tight-q5/zrle", "tight-q5", "zrle"},
+                  {"tight-q0/zrle", "tight-q0", "zrle"}};
+    for (const auto& [label, encoding, against] : ratios) {
+        std::printf("%-14s", label);
+        for (const int bpp : Bpps) {
+            std::printf(" | %10s", "");
+            PrintRatio(sizes.at({encoding, bpp}), sizes.at({against, bpp}));
+        }
+        std::printf("\n");
     }
-    std::printf("\n");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   tigervnc-standalone-server tigervnc-tools x11vnc xvfb openbox xterm xdotool xclip x11-utils x11-apps x11-xserver-utils
   microsocks dante-server openssh-server openssh-client

@@ -56,13 +56,14 @@ void RfbSession::SetPixelFormat(const support::StreamFormat& format) {
     Send(message);
 }
 
-void RfbSession::SetEncodings(int encoding) {
+void RfbSession::SetEncodings(const std::vector<int>& encodings) {
     std::vector<std::uint8_t> message;
     support::ByteWriter out(message);
     out.U8(2);
     out.U8(0);
-    out.U16(1);
-    out.U32(static_cast<std::uint32_t>(encoding));
+    out.U16(static_cast<std::uint32_t>(encodings.size()));
+    for (const int encoding : encodings)
+        out.U32(static_cast<std::uint32_t>(encoding));
     Send(message);
 }
 

@@ -25,7 +25,7 @@ public:
     const support::StreamFormat& ServerFormat() const { return serverFormat_; }
 
     void SetPixelFormat(const support::StreamFormat& format);
-    void SetEncodings(int encoding);
+    void SetEncodings(const std::vector<int>& encodings);
     void RequestUpdate(bool incremental);
 
     // Appends whatever the server sends until the deadline to bytes; false once the server

@@ -10,6 +10,17 @@ namespace corvex::bench {
 namespace {
 
 constexpr auto Patience = std::chrono::minutes(1);
+constexpr int TightQualityLevel0 = -32;
+
+// An encoding's name, or "tight-qN" for Tight with JPEG of quality N (0-9): the numbers to
+// announce.
+std::vector<int> AnnouncedEncodings(const std::string& encoding) {
+    const std::string tightJpeg = "tight-q";
+    if (encoding.rfind(tightJpeg, 0) == 0)
+        return {support::EncodingNumber("tight"),
+                TightQualityLevel0 + std::stoi(encoding.substr(tightJpeg.size()))};
+    return {support::EncodingNumber(encoding)};
+}
 
 } // namespace
 
@@ -19,7 +30,7 @@ FullUpdate MeasureFullUpdate(std::uint16_t port, const std::string& encoding, bo
         eightBit ? support::StreamFormat::EightBit332() : session.ServerFormat();
     if (eightBit)
         session.SetPixelFormat(format);
-    session.SetEncodings(support::EncodingNumber(encoding));
+    session.SetEncodings(AnnouncedEncodings(encoding));
     session.RequestUpdate(false);
 
     const auto deadline = std::chrono::steady_clock::now() + Patience;

@@ -15,7 +15,8 @@ struct FullUpdate {
 };
 
 // Connects to the server on 127.0.0.1:port as a fresh client (8-bit 3-3-2 when eightBit, else
-// the server's own format), announces the one encoding and asks for one non-incremental
+// the server's own format), announces the encoding ("tight-qN": Tight with JPEG of quality
+// N) and asks for one non-incremental
 // update of the whole screen; frames the answer without decoding it. Throws
 // std::runtime_error when the server does not answer within a minute.
 FullUpdate MeasureFullUpdate(std::uint16_t port, const std::string& encoding, bool eightBit);

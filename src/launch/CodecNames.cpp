@@ -13,6 +13,7 @@ constexpr auto CodecNames = std::to_array<NamedValue<viewer::TVNCCodec>>({
     {"copyrect", viewer::vncCopyRect},
     {"raw", viewer::vncRAW},
     {"zrle", viewer::vncZRLE},
+    {"tight", viewer::vncTight},
 });
 
 } // namespace

@@ -26,8 +26,8 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
         options.eightBit = true;
     } else if (arg == "--shared" || arg == "--no-shared") {
         options.shared = arg == "--shared";
-    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--proxy" || arg == "--via" ||
-               arg == "--encryption" || arg == "--user" || arg == "--x509ca") {
+    } else if (arg == "--passwd" || arg == "--encoding" || arg == "--quality" || arg == "--proxy" ||
+               arg == "--via" || arg == "--encryption" || arg == "--user" || arg == "--x509ca") {
         const auto value = args.ValueOf(arg, error);
         if (!value)
             return Taken::Failed;
@@ -38,6 +38,10 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
             if (!options.encoding)
                 return fail("unknown encoding " + std::string(*value) + " (one of " +
                             CodecNameList() + ")");
+        } else if (arg == "--quality") {
+            if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '9')
+                return fail("--quality takes a number from 0 to 9, not " + std::string(*value));
+            options.quality = (*value)[0] - '0';
         } else if (arg == "--encryption") {
             options.encryption = EncryptionFromName(*value);
             if (!options.encryption)
@@ -75,6 +79,8 @@ std::string ConnectionOptionsHelp() {
            "  --encoding NAME      " +
            CodecNameList() +
            "\n"
+           "  --quality N          with tight: JPEG of quality N, 0 (smallest) to 9 (best);\n"
+           "                       without it every pixel arrives exact\n"
            "  --8bit               ask for 8-bit colour\n"
            "  --encryption POLICY  always: refuse a server that offers no encrypted log-on;\n"
            "                       prefer (the default): encrypted whenever the server offers\n"

@@ -31,7 +31,15 @@ class FrameBitmap;
 class UpdateTimer;
 
 // The one rectangle encoding announced to the server (DesktopSize is announced after it).
-enum TVNCCodec : std::uint8_t { vncRAW, vncCopyRect, vncRRE, vncCoRRE, vncHextile, vncZRLE };
+enum TVNCCodec : std::uint8_t {
+    vncRAW,
+    vncCopyRect,
+    vncRRE,
+    vncCoRRE,
+    vncHextile,
+    vncZRLE,
+    vncTight
+};
 // Pixel format asked of the server: its own (when decodable) or 8-bit 3-3-2 true colour.
 enum TemuPixelFmt : std::uint8_t { VNCAuto, VNC8Bit };
 
@@ -105,6 +113,10 @@ public:
     void SetRequestFreames(bool v);
     TVNCCodec Codec() const { return codec_; }
     void SetCodec(TVNCCodec v);
+    // Tight's JPEG quality, 0 (smallest) to 9 (best); none: no JPEG, every pixel exact. Sent
+    // with the encodings, so it takes effect at the next SetCodec or session.
+    std::optional<int> JpegQuality() const { return jpegQuality_; }
+    void SetJpegQuality(std::optional<int> v) { jpegQuality_ = v; }
     bool EnableBell() const { return enableBell_; }
     void SetEnableBell(bool v) { enableBell_ = v; }
     bool TransferKeys() const { return transferKeys_; }
@@ -344,6 +356,7 @@ private:
     std::uint16_t frameUpdateDelay_ = 20;
     bool requestFreames_ = true;
     TVNCCodec codec_ = vncHextile;
+    std::optional<int> jpegQuality_;
     bool enableBell_ = false;
     bool transferKeys_ = true;
     bool transferMouse_ = true;

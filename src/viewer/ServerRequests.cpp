@@ -5,6 +5,7 @@
 #include "viewer/UpdateTimer.h"
 #include "viewer/decoders/DecoderSet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace corvex::viewer {
 
 namespace {
+
+constexpr std::uint32_t TightCompressLevel = 2;
 
 std::uint32_t EncodingNumber(TVNCCodec codec) {
     switch (codec) {
@@ -25,6 +28,8 @@ std::uint32_t EncodingNumber(TVNCCodec codec) {
         return EncodingCoRRE;
     case vncZRLE:
         return EncodingZRLE;
+    case vncTight:
+        return EncodingTight;
     case vncHextile:
         break;
     }
@@ -66,6 +71,14 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     // The chosen encoding, then DesktopSize so the server may change the frame's size, then
     // Cursor when the pointer is drawn here.
     std::vector<std::uint32_t> encodings = {EncodingNumber(codec), EncodingDesktopSize};
+    // Tight: the JPEG quality when there is one (without it the server sends no JPEG), and a
+    // middle compression level, as servers choose by default.
+    if (codec == vncTight) {
+        if (jpegQuality_)
+            encodings.push_back(EncodingQualityLevel0 +
+                                static_cast<std::uint32_t>(std::clamp(*jpegQuality_, 0, 9)));
+        encodings.push_back(EncodingCompressLevel0 + TightCompressLevel);
+    }
     if (localCursor_)
         encodings.push_back(EncodingCursor);
     return !SocketConnected() || messages_.SetEncodings(encodings);

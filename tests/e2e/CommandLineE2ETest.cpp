@@ -116,7 +116,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--passwd FILE", "--encoding NAME", "--8bit", "--view-only", "--fullscreen", "--stretch",
           "--shared", "--no-shared", "--proxy URL", "--via [USER@]GATEWAY", "--help", "--version",
-          "hextile|corre|rre|copyrect|raw|zrle", "CORVEX_PROXY_PASSWORD"})
+          "hextile|corre|rre|copyrect|raw|zrle|tight", "CORVEX_PROXY_PASSWORD"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 

@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"vncauth_rre_8bit", &XvncKind, "Pa55 w0rd", "rre", 24, true},
                       Case{"none_zrle_24", &XvncKind, "", "zrle", 24, false},
                       Case{"vncauth_zrle_16", &XvncKind, "Pa55 w0rd", "zrle", 16, false},
-                      Case{"none_zrle_8bit", &XvncKind, "", "zrle", 24, true}),
+                      Case{"none_zrle_8bit", &XvncKind, "", "zrle", 24, true},
+                      Case{"none_tight_24", &XvncKind, "", "tight", 24, false},
+                      Case{"vncauth_tight_16", &XvncKind, "Pa55 w0rd", "tight", 16, false},
+                      Case{"none_tight_8bit", &XvncKind, "", "tight", 24, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"none_hextile_8bit", &X11vncKind, "", "hextile", 24, true},
                       Case{"vncauth_zrle_24", &X11vncKind, "Pa55 w0rd", "zrle", 24, false},
                       Case{"none_zrle_16", &X11vncKind, "", "zrle", 16, false},
-                      Case{"none_zrle_8bit", &X11vncKind, "", "zrle", 24, true}),
+                      Case{"none_zrle_8bit", &X11vncKind, "", "zrle", 24, true},
+                      Case{"none_tight_24", &X11vncKind, "", "tight", 24, false},
+                      Case{"vncauth_tight_16", &X11vncKind, "Pa55 w0rd", "tight", 16, false},
+                      Case{"none_tight_8bit", &X11vncKind, "", "tight", 24, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeE2ETest, WrongPasswordFailsAndIsNeverPrinted) {

@@ -12,7 +12,7 @@ namespace {
 
 using test::TrueColour;
 
-constexpr int CodecCount = 6;
+constexpr int CodecCount = 7;
 constexpr int MaxFrameSide = 64;
 constexpr std::uint8_t PlayedHandshake = 1;
 constexpr int PolicyShift = 1;

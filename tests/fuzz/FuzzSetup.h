@@ -34,7 +34,7 @@ enum class HandshakeSource : std::uint8_t {
 //   byte 0: bit 0 set: the input plays the server's handshake as well, and bits 1-2 then
 //           give the viewer's encryption policy (1 always, 2 never, otherwise prefer); the
 //           other bits are ignored;
-//   byte 1: bits 0-2 codec (taken modulo 6), bit 3 the viewer's 8-bit switch, bit 4
+//   byte 1: bits 0-2 codec (taken modulo 7), bit 3 the viewer's 8-bit switch, bit 4
 //           stretched display, bits 5-7 the server format (ignored when the input plays the
 //           handshake);
 // and, for the fixed handshake only,

@@ -5,6 +5,7 @@
 
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
+#include "TightSeeds.h"
 #include "models/ZrleModel.h"
 #include "rfb/ScriptedSession.h"
 #include "viewer/decoders/DecoderSet.h"
@@ -184,6 +185,8 @@ Bytes Session(TVNCCodec codec, const Pixels& px, const PixelFormat& format) {
         return RreSession(px, true);
     case vncZRLE:
         return ZrleSession(format);
+    case vncTight:
+        return fuzz::TightSession(format);
     case vncHextile:
         break;
     }
@@ -418,8 +421,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(corpus);
     std::filesystem::create_directories(regressions);
     const std::vector<std::pair<TVNCCodec, const char*>> codecs = {
-        {vncRAW, "raw"},     {vncCopyRect, "copyrect"}, {vncRRE, "rre"},
-        {vncCoRRE, "corre"}, {vncHextile, "hextile"},   {vncZRLE, "zrle"}};
+        {vncRAW, "raw"},         {vncCopyRect, "copyrect"}, {vncRRE, "rre"},    {vncCoRRE, "corre"},
+        {vncHextile, "hextile"}, {vncZRLE, "zrle"},         {vncTight, "tight"}};
     const std::vector<Variant> variants = {
         {"32", ServerFormat::True32, false, false, 4},
         {"16", ServerFormat::True16, false, true, 2},
@@ -453,6 +456,9 @@ int main(int argc, char** argv) {
         auto sessions = HostileSessions(Pixels(v.bytesPerPixel));
         for (auto& zrle : ZrleHostileSessions(format, Pixels(v.bytesPerPixel))) {
             sessions.push_back(std::move(zrle));
+        }
+        for (auto& tight : fuzz::TightHostileSessions(format)) {
+            sessions.push_back(std::move(tight));
         }
         for (const auto& [name, session] : sessions) {
             Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));

@@ -21,21 +21,38 @@ TEST(SessionClientMessagesTest, SetEncodingsForEveryCodec) {
         TVNCCodec codec;
         Bytes bytes;
     };
-    for (const Case& c : {Case{vncRAW, {2, 0, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21}},
-                          Case{vncCopyRect, {2, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x21}},
-                          Case{vncRRE, {2, 0, 0, 2, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x21}},
-                          Case{vncCoRRE, {2, 0, 0, 2, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0x21}},
-                          Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}},
-                          Case{vncZRLE, {2, 0, 0, 2, 0, 0, 0, 16, 0xFF, 0xFF, 0xFF, 0x21}}}) {
+    for (const Case& c :
+         {Case{vncRAW, {2, 0, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21}},
+          Case{vncCopyRect, {2, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x21}},
+          Case{vncRRE, {2, 0, 0, 2, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x21}},
+          Case{vncCoRRE, {2, 0, 0, 2, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0x21}},
+          Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}},
+          Case{vncZRLE, {2, 0, 0, 2, 0, 0, 0, 16, 0xFF, 0xFF, 0xFF, 0x21}},
+          Case{vncTight,
+               {2, 0, 0, 3, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0xFF, 0xFF, 0x02}}}) {
         SCOPED_TRACE(static_cast<int>(c.codec));
         ScriptedSession s;
         s.viewer.SetLocalCursor(false); // the server draws its pointer: no Cursor encoding
         ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
         s.viewer.SetCodec(c.codec);
-        ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= 12; }));
+        ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= c.bytes.size(); }));
         EXPECT_EQ(s.SentSinceStart(), c.bytes);
         EXPECT_EQ(s.viewer.Codec(), c.codec);
     }
+}
+
+// Tight with a JPEG quality: the quality level's pseudo-encoding (-32 + quality) goes before
+// the compression level's (-256 + 2).
+TEST(SessionClientMessagesTest, TightAnnouncesItsJpegQuality) {
+    ScriptedSession s;
+    s.viewer.SetLocalCursor(false);
+    ASSERT_TRUE(s.StartRunning(1024, 768, Format32()));
+    s.viewer.SetJpegQuality(5);
+    s.viewer.SetCodec(vncTight);
+    const Bytes expected{2,    0,    0,    4,    0,    0,    0,    7,    0xFF, 0xFF,
+                         0xFF, 0x21, 0xFF, 0xFF, 0xFF, 0xE5, 0xFF, 0xFF, 0xFF, 0x02};
+    ASSERT_TRUE(PumpUntil([&] { return s.SentSinceStart().size() >= expected.size(); }));
+    EXPECT_EQ(s.SentSinceStart(), expected);
 }
 
 TEST(SessionClientMessagesTest, UpdateRequestsFullThenIncremental) {

@@ -65,7 +65,7 @@ private:
 CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
                                        const launch::ViewerArguments& arguments,
                                        const std::string& password)
-    : form_(form) {
+    : form_(form), quality_(arguments.connection.quality) {
     const launch::ConnectionOptions& connection = arguments.connection;
     // Without a server to connect to, the dialog offers the one used last.
     if (!connection.server) {
@@ -85,6 +85,7 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
     form.Edit2()->setText(QString::number(connection.server->port));
     if (!connection.via) {
         form.BitBtn1Click();
+        ApplyQuality();
         return;
     }
     form.AddStatus(QStringLiteral("Opening an ssh tunnel to ") +
@@ -97,6 +98,13 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
 }
 
 CommandLineConnect::~CommandLineConnect() = default;
+
+// The session's encodings go out once it has logged on, after this.
+void CommandLineConnect::ApplyQuality() {
+    if (TViewer_F* window = form_.ViewerWindow()) {
+        window->Viewer().SetJpegQuality(quality_);
+    }
+}
 
 void CommandLineConnect::PollTunnel() {
     const launch::SshTunnel::State state = tunnel_->Poll();
@@ -119,6 +127,7 @@ void CommandLineConnect::PollTunnel() {
         tunnel_.reset();
         return;
     }
+    ApplyQuality();
     new TunnelHolder(std::move(tunnel_), window);
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvex::launch {
@@ -31,8 +32,10 @@ public:
 
 private:
     void PollTunnel();
+    void ApplyQuality();
 
     TForm1& form_;
+    std::optional<int> quality_;
     std::unique_ptr<launch::SshTunnel> tunnel_; // until the session's window takes it
     QTimer tunnelTimer_;
 };

@@ -26,6 +26,8 @@ QString EncodingName(viewer::TVNCCodec codec) {
         return QStringLiteral("Hextile");
     case viewer::vncZRLE:
         return QStringLiteral("ZRLE");
+    case viewer::vncTight:
+        return QStringLiteral("Tight");
     }
     return {};
 }

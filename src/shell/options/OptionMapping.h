@@ -11,9 +11,9 @@
 namespace corvex::shell {
 
 // The encodings in the order of the dialog's "Encoding" items.
-inline constexpr std::array<viewer::TVNCCodec, 6> EncodingItems{
-    viewer::vncHextile,  viewer::vncCoRRE, viewer::vncRRE,
-    viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE};
+inline constexpr std::array<viewer::TVNCCodec, 7> EncodingItems{
+    viewer::vncHextile, viewer::vncCoRRE, viewer::vncRRE,  viewer::vncCopyRect,
+    viewer::vncRAW,     viewer::vncZRLE,  viewer::vncTight};
 
 // The encryption policies in the order of the dialog's "Encryption" items.
 inline constexpr std::array<viewer::EncryptionPolicy, 3> EncryptionItems{

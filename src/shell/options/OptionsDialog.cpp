@@ -53,7 +53,8 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     rgEncoding_ =
         new TRadioGroup(QStringLiteral("Encoding"),
                         {QStringLiteral("Hextile"), QStringLiteral("CoRRE"), QStringLiteral("RRE"),
-                         QStringLiteral("Copyrect"), QStringLiteral("RAW"), QStringLiteral("ZRLE")},
+                         QStringLiteral("Copyrect"), QStringLiteral("RAW"), QStringLiteral("ZRLE"),
+                         QStringLiteral("Tight")},
                         groupBox1_);
     rgEncoding_->setMinimumSize(EncodingSize);
     rgEncoding_->SetItemIndex(0);

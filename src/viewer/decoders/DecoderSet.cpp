@@ -16,6 +16,8 @@ RectDecoder* DecoderSet::For(std::uint32_t encoding) {
         return &hextile_;
     case EncodingZRLE:
         return &zrle_;
+    case EncodingTight:
+        return &tight_;
     default:
         return nullptr;
     }

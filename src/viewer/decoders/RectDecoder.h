@@ -40,6 +40,13 @@ enum DecodeStep : int {
     Broken = 2,        // the data is corrupt: the stream cannot go on and the session ends
 };
 
+// A fault that ends the stream: kept in `kept` for the steps that follow, and reported.
+inline DecodeStep Fault(DecodeContext& ctx, const char* fault, const char*& kept) {
+    kept = fault;
+    ctx.fault = fault;
+    return Broken;
+}
+
 // One decoder per encoding. Begin is called at every rectangle header of its encoding,
 // then Decode (one step) or DecodeBuffered (every step the buffer allows) until it returns
 // RectDone. Decoders read only through the receive buffer, all-or-nothing per step, and

@@ -8,7 +8,6 @@
 #include "viewer/decoders/ZrleTile.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace corvex::viewer {
 
@@ -33,18 +32,16 @@ void ZrleDecoder::Begin(const RectHeader& rect) {
     if (state_ != State::Broken) {
         state_ = State::AwaitingLength;
     }
-    compressedLeft_ = 0;
-    allInflated_ = false;
+    window_.Begin(0);
     tileX_ = rect.x;
     tileY_ = rect.y;
-    windowPos_ = windowEnd_ = 0;
 }
 
 void ZrleDecoder::ResetStream() {
     zlib_.Reset();
     state_ = State::AwaitingLength;
     fault_ = nullptr;
-    windowPos_ = windowEnd_ = 0;
+    window_.Begin(0);
 }
 
 DecodeStep ZrleDecoder::Decode(DecodeContext& ctx) {
@@ -56,16 +53,15 @@ DecodeStep ZrleDecoder::Decode(DecodeContext& ctx) {
         return Broken;
     }
     const std::size_t maxTile = MaxZrleTileBytes(CompactLayoutOf(ctx.pixels.Format()).size);
-    if (window_.size() < 2 * maxTile) {
-        window_.resize(2 * maxTile);
-    }
+    window_.Reserve(2 * maxTile);
     if (TilesLeft()) {
-        return Inflated() >= maxTile || allInflated_ ? DecodeTile(ctx) : InflateMore(ctx, maxTile);
+        return Inflated() >= maxTile || window_.AllInflated() ? DecodeTile(ctx)
+                                                              : InflateMore(ctx, maxTile);
     }
     if (Inflated() > 0) {
         return Break(ctx, TooLong);
     }
-    return allInflated_ ? RectDone : InflateMore(ctx, maxTile);
+    return window_.AllInflated() ? RectDone : InflateMore(ctx, maxTile);
 }
 
 DecodeStep ZrleDecoder::ReadLength(DecodeContext& ctx) {
@@ -74,38 +70,15 @@ DecodeStep ZrleDecoder::ReadLength(DecodeContext& ctx) {
         ctx.awaited = LengthSize;
         return NeedMoreData;
     }
-    compressedLeft_ = length->U32();
+    window_.Begin(length->U32());
     state_ = State::Tiles;
     return Progress;
 }
 
 DecodeStep ZrleDecoder::InflateMore(DecodeContext& ctx, std::size_t maxTile) {
-    if (windowPos_ > 0 && window_.size() - windowEnd_ < maxTile) {
-        std::memmove(window_.data(), window_.data() + windowPos_, Inflated());
-        windowEnd_ -= windowPos_;
-        windowPos_ = 0;
-    }
-    const std::size_t available =
-        static_cast<std::size_t>(std::min<std::uint64_t>(ctx.in.RecvCount(), compressedLeft_));
-    if (available == 0 && compressedLeft_ > 0) {
-        ctx.awaited = 1;
-        return NeedMoreData;
-    }
-    const std::size_t room = window_.size() - windowEnd_;
-    const InflateStream::Result r =
-        zlib_.Inflate(ctx.in.Data(), available, window_.data() + windowEnd_, room);
-    if (r.failed) {
-        return Break(ctx, NotZlib);
-    }
-    if (available > 0 && r.consumed == 0 && r.produced == 0) {
-        return Break(ctx, TooLong); // bytes after the end of the zlib stream
-    }
-    ctx.in.Consume(r.consumed);
-    compressedLeft_ -= r.consumed;
-    windowEnd_ += r.produced;
-    // With output room to spare, zlib holds back nothing of the input it has taken.
-    allInflated_ = compressedLeft_ == 0 && r.produced < room;
-    return Progress;
+    const char* fault = nullptr;
+    const DecodeStep step = window_.InflateMore(ctx, zlib_, maxTile, {NotZlib, TooLong}, fault);
+    return step == Broken ? Break(ctx, fault) : step;
 }
 
 DecodeStep ZrleDecoder::DecodeTile(DecodeContext& ctx) {
@@ -119,18 +92,15 @@ DecodeStep ZrleDecoder::DecodeTile(DecodeContext& ctx) {
         canvas.origin = ctx.frame.Row(tileY_) + tileX_;
         canvas.stride = ctx.frame.Stride() / 4;
     }
-    const TileOutcome outcome = DecodeZrleTile(window_.data() + windowPos_, Inflated(), canvas,
-                                               ctx.pixels, CompactLayoutOf(ctx.pixels.Format()));
+    const TileOutcome outcome = DecodeZrleTile(window_.Data(), Inflated(), canvas, ctx.pixels,
+                                               CompactLayoutOf(ctx.pixels.Format()));
     if (outcome.result == TileOutcome::Short) {
-        return Break(ctx, allInflated_ ? TooShort : CorruptTile);
+        return Break(ctx, window_.AllInflated() ? TooShort : CorruptTile);
     }
     if (outcome.result == TileOutcome::Corrupt) {
         return Break(ctx, CorruptTile);
     }
-    windowPos_ += outcome.consumed;
-    if (windowPos_ == windowEnd_) {
-        windowPos_ = windowEnd_ = 0;
-    }
+    window_.Consume(outcome.consumed);
     tileX_ += ZrleTileSize;
     if (tileX_ >= right) {
         tileX_ = rect_.x;
@@ -141,9 +111,7 @@ DecodeStep ZrleDecoder::DecodeTile(DecodeContext& ctx) {
 
 DecodeStep ZrleDecoder::Break(DecodeContext& ctx, const char* fault) {
     state_ = State::Broken;
-    fault_ = fault;
-    ctx.fault = fault;
-    return Broken;
+    return Fault(ctx, fault, fault_);
 }
 
 } // namespace corvex::viewer

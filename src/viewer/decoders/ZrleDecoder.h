@@ -1,11 +1,11 @@
 #pragma once
 
 #include "viewer/decoders/InflateStream.h"
+#include "viewer/decoders/InflateWindow.h"
 #include "viewer/decoders/RectDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace corvex::viewer {
 
@@ -26,9 +26,9 @@ public:
     void ResetStream();
 
     // Compressed bytes of the rectangle not yet taken from the receive buffer.
-    std::uint64_t CompressedLeft() const { return compressedLeft_; }
+    std::uint64_t CompressedLeft() const { return window_.CompressedLeft(); }
     // Inflated bytes waiting to be decoded.
-    std::size_t Inflated() const { return windowEnd_ - windowPos_; }
+    std::size_t Inflated() const { return window_.Inflated(); }
 
 private:
     enum class State : std::uint8_t { AwaitingLength, Tiles, Broken };
@@ -41,15 +41,10 @@ private:
 
     RectHeader rect_;
     State state_ = State::AwaitingLength;
-    std::uint64_t compressedLeft_ = 0;
-    // Every compressed byte is taken and everything they inflate to is in the window.
-    bool allInflated_ = false;
     int tileX_ = 0;
     int tileY_ = 0;
     InflateStream zlib_;
-    std::vector<std::uint8_t> window_;
-    std::size_t windowPos_ = 0;
-    std::size_t windowEnd_ = 0;
+    InflateWindow window_;
     const char* fault_ = nullptr;
 };
 

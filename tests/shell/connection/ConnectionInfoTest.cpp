@@ -81,7 +81,8 @@ TEST(ConnectionInfoTest, AnIPv6HostStandsApartFromItsPort) {
 TEST(ConnectionInfoTest, EveryEncodingByItsName) {
     const std::pair<viewer::TVNCCodec, const char*> names[] = {
         {viewer::vncRAW, "Raw"},     {viewer::vncCopyRect, "CopyRect"}, {viewer::vncRRE, "RRE"},
-        {viewer::vncCoRRE, "CoRRE"}, {viewer::vncHextile, "Hextile"},   {viewer::vncZRLE, "ZRLE"}};
+        {viewer::vncCoRRE, "CoRRE"}, {viewer::vncHextile, "Hextile"},   {viewer::vncZRLE, "ZRLE"},
+        {viewer::vncTight, "Tight"}};
     for (const auto& [codec, name] : names) {
         ConnectionFacts facts;
         facts.encoding = codec;

@@ -164,9 +164,9 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     EXPECT_LT(ok.right(), cancel.left());
     EXPECT_EQ(ok.top(), cancel.top());
     EXPECT_GT(ok.top(), std::max(format.bottom(), misc.bottom()));
-    ASSERT_EQ(dialog.rgEncoding()->Count(), 6);
-    const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW", "ZRLE"};
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(dialog.rgEncoding()->Count(), 7);
+    const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW", "ZRLE", "Tight"};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(dialog.rgEncoding()->Item(i)->text(), items[i]);
     }
     EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), 0);
@@ -204,9 +204,10 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
 
 TEST(OptionsDialogTest, EncodingItemsMapBothWays) {
     const TVNCCodec codecs[] = {viewer::vncHextile,  viewer::vncCoRRE, viewer::vncRRE,
-                                viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE};
+                                viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE,
+                                viewer::vncTight};
     TOption_F dialog;
-    for (int item = 0; item < 6; ++item) {
+    for (int item = 0; item < 7; ++item) {
         RecordingControl control;
         dialog.rgEncoding()->SetItemIndex(item);
         ApplyOptionsFrom(dialog, control);

@@ -6,14 +6,13 @@
 // viewer must show for the picture come from the colour model, not from the viewer's code.
 
 #include "models/ColourModel.h"
+#include "models/Deflater.h"
 #include "viewer/PixelFormat.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <stdexcept>
 #include <vector>
 #include <zlib.h>
 
@@ -142,15 +141,7 @@ inline void AppendRunLength(Bytes& out, int length) {
 
 class Encoder {
 public:
-    explicit Encoder(const PixelFormat& format)
-        : format_(format), z_(std::make_unique<z_stream>()) {
-        if (deflateInit(z_.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
-            throw std::runtime_error("deflateInit");
-        }
-    }
-    ~Encoder() { deflateEnd(z_.get()); }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
+    explicit Encoder(const PixelFormat& format) : format_(format) {}
 
     void AppendPixel(Bytes& out, std::uint32_t value) const {
         const Bytes b = CompactBytes(format_, value);
@@ -262,17 +253,7 @@ public:
 
     // The next piece of the zlib stream for these bytes, ended with a sync flush.
     Bytes Deflate(const Bytes& data, int flush = Z_SYNC_FLUSH) {
-        Bytes out;
-        z_->next_in = const_cast<Bytef*>(data.data());
-        z_->avail_in = static_cast<uInt>(data.size());
-        do {
-            std::uint8_t chunk[16384];
-            z_->next_out = chunk;
-            z_->avail_out = sizeof chunk;
-            deflate(z_.get(), flush);
-            out.insert(out.end(), chunk, chunk + (sizeof chunk - z_->avail_out));
-        } while (z_->avail_out == 0);
-        return out;
+        return zlib_.Deflate(data, flush);
     }
 
     // A rectangle's payload: the length, then the compressed bytes.
@@ -290,7 +271,7 @@ public:
 
 private:
     PixelFormat format_;
-    std::unique_ptr<z_stream> z_;
+    Deflater zlib_;
 };
 
 } // namespace corvex::viewer::test::zrle_model

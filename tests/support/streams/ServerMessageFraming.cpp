@@ -33,6 +33,47 @@ bool SkipHextile(WireCursor& in, std::uint32_t width, std::uint32_t height, std:
     return true;
 }
 
+// A Tight length: seven bits in each of the first two bytes while the top bit says more
+// follow, all eight in the third.
+std::size_t TightLength(WireCursor& in) {
+    const std::uint32_t first = in.U8();
+    std::size_t length = first & 0x7F;
+    if (first & 0x80) {
+        const std::uint32_t second = in.U8();
+        length |= std::size_t{second & 0x7F} << 7;
+        if (second & 0x80)
+            length |= std::size_t{in.U8()} << 14;
+    }
+    return length;
+}
+
+// Tight pixels of 32-bit formats are taken to be three bytes: the servers recorded here send
+// depth 24 with 8-bit channels.
+bool SkipTight(WireCursor& in, std::uint32_t width, std::uint32_t height, std::size_t pixel) {
+    const std::size_t tightPixel = pixel == 4 ? 3 : pixel;
+    const std::uint32_t method = in.U8() >> 4;
+    if (method == 8) {
+        in.Skip(tightPixel);
+        return !in.Overrun();
+    }
+    if (method == 9) {
+        in.Skip(TightLength(in));
+        return !in.Overrun();
+    }
+    if (method > 7)
+        throw std::runtime_error("cannot frame Tight compression " + std::to_string(method));
+    const std::uint32_t filter = (method & 4) ? in.U8() : 0;
+    std::size_t rowBytes = std::size_t{width} * tightPixel;
+    if (filter == 1) {
+        const std::size_t colours = std::size_t{in.U8()} + 1;
+        in.Skip(colours * tightPixel);
+        rowBytes = colours == 2 ? (std::size_t{width} + 7) / 8 : width;
+    }
+    const std::size_t rows = rowBytes * height;
+    in.Skip(rows < 12 ? rows : TightLength(in));
+    return !in.Overrun();
+}
+
 // Skips one rectangle's payload; false while the bytes end inside it.
 bool SkipRectangle(WireCursor& in, int encoding, std::uint32_t width, std::uint32_t height,
                    std::size_t pixel) {
@@ -51,6 +92,8 @@ bool SkipRectangle(WireCursor& in, int encoding, std::uint32_t width, std::uint3
         break;
     case 5:
         return SkipHextile(in, width, height, pixel);
+    case 7:
+        return SkipTight(in, width, height, pixel);
     case 16:
         in.Skip(in.U32());
         break;

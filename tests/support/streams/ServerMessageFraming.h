@@ -24,10 +24,10 @@ struct MessageTally {
 };
 
 // The length of the whole server message at the front of bytes, without decoding any pixel:
-// FramebufferUpdate (Raw, CopyRect, RRE, CoRRE, Hextile, ZRLE rectangles and DesktopSize),
-// SetColourMapEntries, Bell and ServerCutText. Nothing while bytes end inside the message;
-// throws std::runtime_error on a message type or rectangle encoding it cannot frame. A
-// complete message's counts are added to tally.
+// FramebufferUpdate (Raw, CopyRect, RRE, CoRRE, Hextile, Tight, ZRLE rectangles and
+// DesktopSize), SetColourMapEntries, Bell and ServerCutText. Nothing while bytes end inside
+// the message; throws std::runtime_error on a message type or rectangle encoding it cannot
+// frame. A complete message's counts are added to tally.
 std::optional<std::size_t> FrameServerMessage(std::span<const std::uint8_t> bytes,
                                               int bytesPerPixel, MessageTally& tally);
 

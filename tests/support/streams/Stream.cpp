@@ -7,8 +7,13 @@ namespace corvex::support {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, int>, 6> Numbers{
-    {{"raw", 0}, {"copyrect", 1}, {"rre", 2}, {"corre", 4}, {"hextile", 5}, {"zrle", 16}}};
+constexpr std::array<std::pair<const char*, int>, 7> Numbers{{{"raw", 0},
+                                                              {"copyrect", 1},
+                                                              {"rre", 2},
+                                                              {"corre", 4},
+                                                              {"hextile", 5},
+                                                              {"tight", 7},
+                                                              {"zrle", 16}}};
 
 } // namespace
 

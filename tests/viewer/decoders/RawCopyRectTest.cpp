@@ -171,7 +171,10 @@ TEST(DecoderSetTest, HasOneDecoderPerKnownEncoding) {
     EXPECT_EQ(set.For(5), set.For(5)) << "one Hextile decoder for the set's life";
     EXPECT_NE(dynamic_cast<ZrleDecoder*>(set.For(16)), nullptr);
     EXPECT_EQ(set.For(16), set.For(16)) << "one ZRLE decoder (and zlib stream) for the set's life";
-    for (const std::uint32_t unknown : {3u, 6u, 7u, 15u, 17u, 0xFFFFFF11u, 0xFFFFFF21u}) {
+    EXPECT_NE(dynamic_cast<TightDecoder*>(set.For(7)), nullptr);
+    EXPECT_EQ(set.For(7), set.For(7))
+        << "one Tight decoder (and its zlib streams) for the set's life";
+    for (const std::uint32_t unknown : {3u, 6u, 15u, 17u, 0xFFFFFF11u, 0xFFFFFF21u}) {
         EXPECT_EQ(set.For(unknown), nullptr) << unknown;
     }
 }

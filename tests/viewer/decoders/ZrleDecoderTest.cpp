@@ -1,6 +1,7 @@
 // ZRLE rectangles made by an independent encoder model, decoded by the control's decoder and
 // message reader and compared pixel by pixel with the picture the model says they show.
 
+#include "ReaderRig.h"
 #include "models/ColourModel.h"
 #include "models/ZrleModel.h"
 #include "viewer/FrameBitmap.h"
@@ -23,6 +24,7 @@ namespace {
 
 using test::Format16;
 using test::Format32;
+using test::ReaderRig;
 using test::TrueColour;
 using test::colour_model::ModelFrame;
 using test::colour_model::SamePicture;
@@ -68,43 +70,6 @@ Bytes ZrleRectHeader(unsigned x, unsigned y, unsigned w, unsigned h) {
     Append(out, {0, 0, 0, 16});
     return out;
 }
-
-// The control's message reader over a frame, fed in pieces; remembers why the stream broke.
-class ReaderRig final : public ServerMessageHandler {
-public:
-    ReaderRig(const PixelFormat& format, int w = FrameW, int h = FrameH)
-        : frame(w, h), pixels(format) {}
-
-    FrameBitmap frame;
-    PixelConverter pixels;
-    ReceiveBuffer in;
-    ServerMessageReader reader{in, pixels, *this};
-    std::vector<std::string> broken;
-
-    // Feeds the bytes with a read after each piece; false once the stream broke.
-    bool Feed(const Bytes& bytes, std::size_t piece) {
-        for (std::size_t at = 0; at < bytes.size(); at += piece) {
-            const std::size_t n = std::min(piece, bytes.size() - at);
-            std::copy_n(bytes.data() + at, n, in.PrepareWrite(n));
-            in.Commit(n);
-            if (!reader.Read(frame)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool MessageStatus(const std::string&) override { return true; }
-    bool RectDecoded(int, int, int, int) override { return true; }
-    bool DesktopSize(int, int) override { return true; }
-    bool CursorShapeChanged(const std::optional<CursorShape>&) override { return true; }
-    bool Bell() override { return true; }
-    bool ServerCutText(const std::string&) override { return true; }
-    bool StreamBroken(const std::string& reason) override {
-        broken.push_back(reason);
-        return false;
-    }
-};
 
 struct TileCase {
     const char* name;
