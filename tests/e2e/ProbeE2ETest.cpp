@@ -283,7 +283,7 @@ TEST(ProbeE2ETest, CommandLineMistakes) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"127.0.0.1", "5900"},
           std::vector<std::string>{"--out", dir.Path("f.ppm"), "127.0.0.1"},
-          std::vector<std::string>{"--codec", "tight", "--out", dir.Path("f.ppm"), "h", "1"},
+          std::vector<std::string>{"--codec", "zlib", "--out", dir.Path("f.ppm"), "h", "1"},
           std::vector<std::string>{"--password", "x", "--out", dir.Path("f.ppm"), "h", "1"}}) {
         const ProbeRun run = RunProbe(dir, args);
         EXPECT_EQ(run.exitCode, 2) << run.log;

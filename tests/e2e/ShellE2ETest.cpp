@@ -121,8 +121,11 @@ protected:
         return 0;
     }
 
-    // The viewer window's title: the desktop's name and the program's.
-    std::string ViewerTitle() const { return desktopName_ + " - Corvex VNC Viewer"; }
+    // The viewer window's title: the desktop's name, the program's, and how the session is
+    // protected (this server takes VNC authentication in clear).
+    std::string ViewerTitle() const {
+        return desktopName_ + " - Corvex VNC Viewer (not encrypted)";
+    }
 
     // How many visible windows of the viewer's display have exactly this name.
     int WindowsNamed(const std::string& name) {
@@ -176,7 +179,9 @@ protected:
         ClickAt(dialog, 138, 50);
         Key("ctrl+a");
         Type(std::to_string(server_->Port()));
+        // The user name field, then on to the password below it.
         ClickAt(dialog, 138, 82);
+        Key("Tab");
         Type(Password);
         Key("Return");
         ASSERT_TRUE(Eventually([&] { return (viewerWindow_ = Window(ViewerTitle())) != 0; }))
