@@ -179,6 +179,24 @@ INSTANTIATE_TEST_SUITE_P(
                               "certificate not verified, accepted"}),
     [](const auto& info) { return info.param.name; });
 
+// How a session with a server that breaks it ended: its status lines, and whether it still
+// counted as encrypted. The server ends without complaint.
+struct BrokenSession {
+    std::vector<std::string> lines;
+    bool encrypted = false;
+};
+
+BrokenSession SessionWith(ThreadedPeer& server) {
+    ScriptedSession s; // for its event lines; its own peer stays unused
+    s.viewer.SetServer("127.0.0.1");
+    s.viewer.SetPort(std::stoi(server.PortText()));
+    s.viewer.Connect();
+    EXPECT_TRUE(s.WaitClosed());
+    EXPECT_TRUE(PumpUntil([&] { return server.Finished(); }));
+    EXPECT_EQ(server.Complaints(), "");
+    return {s.StatusLines(), s.viewer.Security().Encrypted()};
+}
+
 // A server that answers the ClientHello with RFB bytes instead of TLS: the handshake fails
 // and the session ends, saying why.
 TEST(VeNCryptTlsSessionTest, GarbageWhereTheHandshakeShouldBe) {
@@ -190,18 +208,11 @@ TEST(VeNCryptTlsSessionTest, GarbageWhereTheHandshakeShouldBe) {
         net::test::SendRaw(fd, "RFB 003.008\n" + std::string(64, 'x'));
         ReadClear(fd, 1 << 20);
     });
-    ScriptedSession s; // for its event lines; its own peer stays unused
-    s.viewer.SetServer("127.0.0.1");
-    s.viewer.SetPort(std::stoi(server.PortText()));
-    s.viewer.Connect();
-    ASSERT_TRUE(s.WaitClosed());
-    const std::vector<std::string> lines = s.StatusLines();
+    const auto [lines, encrypted] = SessionWith(server);
+    EXPECT_FALSE(encrypted);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Starting TLS");
     EXPECT_EQ(lines.back().rfind("TLS handshake failed: ", 0), 0u) << lines.back();
-    EXPECT_FALSE(s.viewer.Security().Encrypted());
-    ASSERT_TRUE(PumpUntil([&] { return server.Finished(); }));
-    EXPECT_EQ(server.Complaints(), "");
 }
 
 // Bytes in clear from a server once the TLS session runs: the session ends, saying why.
@@ -220,16 +231,9 @@ TEST(VeNCryptTlsSessionTest, ClearBytesInsideTheSession) {
         net::test::SendRaw(fd, "RFB 003.008\n" + std::string(64, 'x'));
         ReadClear(fd, 1 << 20);
     });
-    ScriptedSession s; // for its event lines; its own peer stays unused
-    s.viewer.SetServer("127.0.0.1");
-    s.viewer.SetPort(std::stoi(server.PortText()));
-    s.viewer.Connect();
-    ASSERT_TRUE(s.WaitClosed());
-    const std::vector<std::string> lines = s.StatusLines();
+    const std::vector<std::string> lines = SessionWith(server).lines;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("TLS session failed: ", 0), 0u) << lines.back();
-    ASSERT_TRUE(PumpUntil([&] { return server.Finished(); }));
-    EXPECT_EQ(server.Complaints(), "");
 }
 
 } // namespace
