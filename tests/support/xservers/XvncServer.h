@@ -18,7 +18,7 @@ public:
         int height = 600;
         int depth = 24;
         // Empty: security None; otherwise VncAuth with this password.
-        std::string password;
+        std::string password = {};
         // Listen on ::1 alone instead of the loopback addresses of both families (only
         // servers that offer it: Xvnc).
         bool ipv6Only = false;
