@@ -73,6 +73,8 @@ TEST_P(StretchedPointerWindowTest, WholeDesktopFillsTheWindowAndClicksLandOnTheP
     ASSERT_TRUE(session.Shown());
     ASSERT_TRUE(
         SendCodedPicture(session.server, session.Control(), c.desktop.width(), c.desktop.height()));
+    // Nearest-pixel drawing: the coded picture names its places only unblended.
+    session.View().SetSmoothScaling(false);
     session.Control().SetStretch(true);
     ASSERT_TRUE(session.ResizeWindow(c.window));
     ASSERT_TRUE(Settled(*session.window));

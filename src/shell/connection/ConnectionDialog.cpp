@@ -11,6 +11,7 @@
 #include "shell/options/OptionsDialog.h"
 #include "shell/options/SocksMapping.h"
 #include "shell/viewer/SessionRecovery.h"
+#include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
 
@@ -201,6 +202,7 @@ void TForm1::BitBtn1Click() {
     ApplySocksFrom(options_, control.Socket());
     window->SetFullScreen(options_.chkFullScreen()->isChecked());
     window->Recovery().SetAutomatic(options_.chkReconnect()->isChecked());
+    window->View().SetSmoothScaling(options_.chkSmooth()->isChecked());
     attemptChoice_ = recentServers_->Choice(*server.value);
     StartAttempt(*window, QString::fromStdString(launch::BracketedHost(server.value->host)) +
                               QLatin1Char(':') + QString::number(control.Port()));

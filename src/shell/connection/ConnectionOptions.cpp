@@ -1,6 +1,7 @@
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/options/OptionMapping.h"
 #include "shell/viewer/SessionRecovery.h"
+#include "shell/viewer/ViewerWidget.h"
 #include "shell/viewer/ViewerWindow.h"
 
 namespace corvex::shell {
@@ -30,11 +31,13 @@ void TForm1::Options1Click() {
     options_.chkFullScreen()->setChecked(window->FullScreen());
     options_.chkShared()->setChecked(window->Viewer().ShareDesktop());
     options_.chkReconnect()->setChecked(window->Recovery().Automatic());
+    options_.chkSmooth()->setChecked(window->View().SmoothScaling());
     LoadOptions(window->Viewer());
     // The session may end (and its window go) while the dialog is open.
     if (options_.exec() == QDialog::Accepted && window) {
         ApplyOptions(window->Viewer());
         window->Recovery().SetAutomatic(options_.chkReconnect()->isChecked());
+        window->View().SetSmoothScaling(options_.chkSmooth()->isChecked());
     }
 }
 

@@ -66,6 +66,8 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     chkViewOnly_ = CheckBox("View Only (Inputs Ignored)", groupBox2_);
     chkFullScreen_ = CheckBox("Full-Screen Mode", groupBox2_);
     chkStretch_ = CheckBox("Stretch", groupBox2_);
+    chkSmooth_ = CheckBox("Smooth", groupBox2_);
+    chkSmooth_->setChecked(true);
     chkLocalCursor_ = CheckBox("Local Cursor", groupBox2_);
     chkLocalCursor_->setChecked(true);
 

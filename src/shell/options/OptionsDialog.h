@@ -32,6 +32,8 @@ public:
     QCheckBox* chkViewOnly() const { return chkViewOnly_; }
     QCheckBox* chkFullScreen() const { return chkFullScreen_; }
     QCheckBox* chkStretch() const { return chkStretch_; }
+    // Checked to begin with: a stretched picture smaller than the desktop is drawn filtered.
+    QCheckBox* chkSmooth() const { return chkSmooth_; }
     // Checked to begin with: the server's pointer is drawn here.
     QCheckBox* chkLocalCursor() const { return chkLocalCursor_; }
     QGroupBox* GroupBox3() const { return groupBox3_; }
@@ -69,6 +71,7 @@ private:
     QCheckBox* chkViewOnly_;
     QCheckBox* chkFullScreen_;
     QCheckBox* chkStretch_;
+    QCheckBox* chkSmooth_;
     QCheckBox* chkLocalCursor_;
     QGroupBox* groupBox3_;
     QCheckBox* chkShared_;

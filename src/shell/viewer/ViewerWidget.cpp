@@ -1,7 +1,9 @@
 #include "shell/viewer/ViewerWidget.h"
 
 #include "shell/common/TextConversion.h"
+#include "shell/viewer/DevicePixels.h"
 #include "shell/viewer/ScrollBarNeed.h"
+#include "shell/viewer/StretchDrawing.h"
 #include "viewer/FrameBitmap.h"
 
 #include <QApplication>
@@ -40,6 +42,9 @@ ViewerWidget::ViewerWidget(QWidget* parent)
     ResetCursorShape();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+    }
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
@@ -51,12 +56,27 @@ ViewerWidget::ViewerWidget(QWidget* parent)
 
 ViewerWidget::~ViewerWidget() = default;
 
+void ViewerWidget::SetSmoothScaling(bool on) {
+    if (on != smooth_) {
+        smooth_ = on;
+        viewport()->update();
+    }
+}
+
+QSize ViewerWidget::LogicalSizeFor(QSize frame) const {
+    return LogicalCover(frame, PixelRatio());
+}
+
+qreal ViewerWidget::PixelRatio() const {
+    return viewport()->devicePixelRatioF();
+}
+
 int ViewerWidget::ClientWidth() const {
-    return viewport()->width();
+    return ToDevice(viewport()->width(), PixelRatio());
 }
 
 int ViewerWidget::ClientHeight() const {
-    return viewport()->height();
+    return ToDevice(viewport()->height(), PixelRatio());
 }
 
 QScrollBar* ViewerWidget::Bar(ScrollAxis axis) const {
@@ -66,9 +86,12 @@ QScrollBar* ViewerWidget::Bar(ScrollAxis axis) const {
 void ViewerWidget::LayOutScrollBars() {
     const int frameWidth = scrollRange_[Index(ScrollAxis::Horizontal)];
     const int frameHeight = scrollRange_[Index(ScrollAxis::Vertical)];
-    const int barWidth = verticalScrollBar()->sizeHint().width();
-    const int barHeight = horizontalScrollBar()->sizeHint().height();
-    const QSize area = contentsRect().size();
+    // In device pixels, as the frame.
+    const qreal ratio = PixelRatio();
+    const int barWidth = ToDevice(verticalScrollBar()->sizeHint().width(), ratio);
+    const int barHeight = ToDevice(horizontalScrollBar()->sizeHint().height(), ratio);
+    const QSize area(ToDevice(contentsRect().width(), ratio),
+                     ToDevice(contentsRect().height(), ratio));
     const ScrollBarNeed need =
         NeededScrollBars(frameWidth, frameHeight, area.width(), area.height(), barWidth, barHeight);
     const bool horizontal = need.horizontal && ScrollBarVisible(ScrollAxis::Horizontal);
@@ -121,7 +144,7 @@ bool ViewerWidget::CopyToView(const viewer::FrameBitmap& frame, int srcX, int sr
     if (painter_ != nullptr) {
         painter_->drawImage(QPoint(dstX, dstY), FrameImage(frame), QRect(srcX, srcY, w, h));
     } else {
-        viewport()->update(QRect(dstX, dstY, w, h));
+        viewport()->update(LogicalCover(QRect(dstX, dstY, w, h), PixelRatio()));
     }
     return true;
 }
@@ -130,10 +153,9 @@ void ViewerWidget::StretchToView(const viewer::FrameBitmap& frame, int srcX, int
                                  int srcH, int dstX, int dstY, int dstW, int dstH) {
     const QRect target(dstX, dstY, dstW, dstH);
     if (painter_ != nullptr) {
-        painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter_->drawImage(target, FrameImage(frame), QRect(srcX, srcY, srcW, srcH));
+        DrawStretched(*painter_, FrameImage(frame), QRect(srcX, srcY, srcW, srcH), target, smooth_);
     } else {
-        viewport()->update(target);
+        viewport()->update(LogicalCover(target, PixelRatio()));
     }
 }
 
@@ -165,6 +187,9 @@ void ViewerWidget::Beep() {
 void ViewerWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), Qt::black);
+    // The control draws in device pixels.
+    const qreal ratio = PixelRatio();
+    painter.scale(1 / ratio, 1 / ratio);
     painter_ = &painter;
     control_.Paint();
     painter_ = nullptr;
@@ -176,8 +201,15 @@ void ViewerWidget::resizeEvent(QResizeEvent* event) {
     control_.Resized();
 }
 
+// The offsets are device pixels: a move that is not a whole number of logical pixels is
+// drawn anew.
 void ViewerWidget::scrollContentsBy(int dx, int dy) {
-    viewport()->scroll(dx, dy);
+    const qreal ratio = PixelRatio();
+    if (ratio == 1) {
+        viewport()->scroll(dx, dy);
+    } else {
+        viewport()->update();
+    }
 }
 
 } // namespace corvex::shell

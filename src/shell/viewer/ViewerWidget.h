@@ -10,13 +10,16 @@
 #include <string>
 
 class QPainter;
+class QSinglePointEvent;
 class QScrollBar;
 
 namespace corvex::shell {
 
 // The viewer control's window: it hosts one TCorvexVNCViewer, shows its frame buffer
 // (plain with the two scroll bars, or stretched) and hands it the keyboard, the mouse and
-// the clipboard.
+// the clipboard. The control sees the view in device pixels: on a screen with a device
+// pixel ratio of 2 an unstretched frame pixel is one screen pixel, and the view's logical
+// size is half the frame's.
 class ViewerWidget final : public QAbstractScrollArea, public viewer::ViewerHost {
 public:
     explicit ViewerWidget(QWidget* parent = nullptr);
@@ -28,6 +31,13 @@ public:
     // Asked for the window menu (F8 or the menu key), with the global position to show it.
     // These two keys are not forwarded.
     std::function<void(QPoint)> OnMenuRequest;
+
+    // Whether a stretched picture smaller than the frame is drawn filtered (off: nearest
+    // pixel). Off to begin with.
+    bool SmoothScaling() const { return smooth_; }
+    void SetSmoothScaling(bool on);
+    // The logical size that shows a frame of this size unscaled.
+    QSize LogicalSizeFor(QSize frame) const;
 
     // ViewerHost
     int ClientWidth() const override;
@@ -52,6 +62,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -66,12 +77,15 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    qreal PixelRatio() const;
     QScrollBar* Bar(viewer::ScrollAxis axis) const;
     // Shows the scroll bars that the frame needs in the whole area, and gives them the
     // ranges that reach the frame's edges past the client extent left beside them.
     void LayOutScrollBars();
     void SendKey(TranslatedKey key, bool down);
     void SyncLockState(const QKeyEvent& event);
+    // The device pixel of the view under a pointer event.
+    QPoint DevicePosition(const QSinglePointEvent& event) const;
     void ForwardButton(QMouseEvent* event);
 
     const bool nativeLockState_; // key events carry the X modifier state
@@ -79,6 +93,7 @@ private:
     std::array<int, 2> scrollRange_{};
     std::array<bool, 2> scrollVisible_{};
     std::string clipboardText_;
+    bool smooth_ = false;
     QPainter* painter_ = nullptr;      // set while the paint handler runs
     viewer::TCorvexVNCViewer control_; // last: it is built on the host above
 };

@@ -1,3 +1,5 @@
+#include "shell/viewer/DevicePixels.h"
+#include "shell/viewer/NativePointer.h"
 #include "shell/viewer/PointerFlags.h"
 #include "shell/viewer/ViewerWidget.h"
 
@@ -6,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace corvex::shell {
 namespace {
@@ -103,8 +106,46 @@ void ViewerWidget::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
 }
 
+QPoint ViewerWidget::DevicePosition(const QSinglePointEvent& event) const {
+    const qreal ratio = PixelRatio();
+    const QPointF inWindow = event.scenePosition();
+    QPoint device = DevicePixelAt(inWindow, ratio);
+    // Where Qt rounds the position to logical pixels, every other device pixel would be out
+    // of reach: the window system's own position is taken while it agrees with the event's.
+    if (ratio != 1) {
+        if (const std::optional<QPoint> native = NativePointerPosition(*window());
+            native && std::abs(native->x() / ratio - inWindow.x()) < 1 &&
+            std::abs(native->y() / ratio - inWindow.y()) < 1) {
+            device = *native;
+        }
+    }
+    const QPoint origin = viewport()->mapTo(window(), QPoint(0, 0));
+    return device - QPoint(ToDevice(origin.x(), ratio), ToDevice(origin.y(), ratio));
+}
+
+// Qt gives a mouse event to the widget under its rounded logical position: on a screen with
+// a device pixel ratio above 1, a press on the view's last device column or row reaches the
+// window around it instead. Those belong to the view too.
+bool ViewerWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            ForwardButton(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseMove:
+            mouseMoveEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void ViewerWidget::ForwardButton(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = DevicePosition(*event);
     control_.MouseEvent(PointerFlags(event->buttons(), event->modifiers()), at.x(), at.y());
     setFocus(Qt::MouseFocusReason);
     event->accept();
@@ -125,13 +166,13 @@ void ViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ViewerWidget::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = DevicePosition(*event);
     control_.MouseEvent(PointerFlags(event->buttons(), event->modifiers()), at.x(), at.y());
     event->accept();
 }
 
 void ViewerWidget::wheelEvent(QWheelEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = DevicePosition(*event);
     const int flags = PointerFlags(event->buttons(), event->modifiers());
     control_.MouseWheel(event->angleDelta().y(), flags, at.x(), at.y());
     control_.MouseHorizontalWheel(event->angleDelta().x(), flags, at.x(), at.y());

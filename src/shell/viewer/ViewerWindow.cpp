@@ -162,7 +162,7 @@ void TViewer_F::SetFullScreen(bool on) {
 }
 
 void TViewer_F::SetDesktopSize(int width, int height) {
-    const QSize desktop(width, height);
+    const QSize desktop = view_->LogicalSizeFor(QSize(width, height));
     if (fullScreen_) {
         savedBounds_.setSize(desktop);
         savedMaximum_ = desktop;

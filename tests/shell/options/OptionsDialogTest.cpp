@@ -1,6 +1,7 @@
 #include "qt/ShellTestSupport.h"
 #include "shell/common/RadioGroup.h"
 #include "shell/options/OptionMapping.h"
+#include "shell/viewer/ViewerWidget.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -345,6 +346,43 @@ TEST(OptionsDialogTest, WithoutAnActiveViewerWindowNothingIsShown) {
         dialogs.options, [&] { shown = true; }, [&] { dialogs.form.Options1Click(); });
     QTest::qWait(0);
     EXPECT_FALSE(shown);
+}
+
+TEST(SmoothOptionTest, SmoothIsCheckedBelowStretchToBeginWith) {
+    TOption_F dialog;
+    dialog.show();
+    QCheckBox* smooth = dialog.chkSmooth();
+    EXPECT_EQ(smooth->parentWidget(), dialog.GroupBox2());
+    EXPECT_EQ(smooth->text(), "Smooth");
+    EXPECT_TRUE(smooth->isChecked());
+    EXPECT_LT(dialog.chkStretch()->geometry().bottom(), smooth->geometry().top());
+    EXPECT_LT(smooth->geometry().bottom(), dialog.chkLocalCursor()->geometry().top());
+}
+
+// "&Connect" gives the new window the dialog's choice; "Connection &Options" shows the
+// active window's and OK gives it the edited one.
+TEST(SmoothOptionTest, TheWindowDrawsAsTheDialogSays) {
+    SilentListener listener;
+    Dialogs dialogs;
+    TOption_F& options = dialogs.options;
+    options.chkSmooth()->setChecked(false);
+    dialogs.form.show();
+    ConnectTo(dialogs.form, listener.Port());
+    TViewer_F& window = *dialogs.form.ViewerWindow();
+    EXPECT_FALSE(window.View().SmoothScaling());
+    ASSERT_TRUE(Activate(window));
+
+    bool shownChecked = true;
+    WhileShown(
+        options,
+        [&] {
+            shownChecked = options.chkSmooth()->isChecked();
+            ClickIndicator(*options.chkSmooth());
+            QTest::mouseClick(options.BitBtn1(), Qt::LeftButton);
+        },
+        [&] { dialogs.form.Options1Click(); });
+    EXPECT_FALSE(shownChecked);
+    EXPECT_TRUE(window.View().SmoothScaling());
 }
 
 } // namespace

@@ -62,6 +62,8 @@ TEST_P(StretchedPaintingTest, ShowsOnlyColoursOfTheFrame) {
     }
     ASSERT_TRUE(session.SendRect(0, 0, FrameWidth, FrameHeight, pixels));
 
+    // Nearest-pixel drawing: every pixel shown is one of the frame's.
+    session.View().SetSmoothScaling(false);
     session.Control().SetStretch(true);
     ASSERT_TRUE(session.ResizeWindow(GetParam().view));
     QWidget* viewport = session.View().viewport();

@@ -77,8 +77,9 @@ TEST(ViewerWidgetTest, ShowsTheFrameBufferScrolledAndStretched) {
     EXPECT_EQ(scrolled.size(), view.viewport()->size());
     EXPECT_EQ(Mismatches(scrolled, [](int x, int y) { return PatternPixel(x + 70, y + 40); }), 0);
 
-    // Stretched to three quarters: each 4 x 4 block becomes 3 x 3 pixels.
+    // Stretched to three quarters, nearest-pixel: each 4 x 4 block becomes 3 x 3 pixels.
     ASSERT_TRUE(session.SendFrame(BlockPixel));
+    view.SetSmoothScaling(false);
     session.Control().SetStretch(true);
     session.window->resize(FrameWidth * 3 / 4, FrameHeight * 3 / 4);
     ASSERT_TRUE(WaitUntil(
