@@ -1,5 +1,4 @@
 #include "shell/viewer/DevicePixels.h"
-#include "shell/viewer/NativePointer.h"
 #include "shell/viewer/PointerFlags.h"
 #include "shell/viewer/ViewerWidget.h"
 
@@ -8,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <cmath>
 
 namespace corvex::shell {
 namespace {
@@ -106,21 +104,13 @@ void ViewerWidget::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
 }
 
+// From the position in the window: the one in the widget is rounded to logical pixels, which
+// would leave every other device pixel out of reach.
 QPoint ViewerWidget::DevicePosition(const QSinglePointEvent& event) const {
     const qreal ratio = PixelRatio();
-    const QPointF inWindow = event.scenePosition();
-    QPoint device = DevicePixelAt(inWindow, ratio);
-    // Where Qt rounds the position to logical pixels, every other device pixel would be out
-    // of reach: the window system's own position is taken while it agrees with the event's.
-    if (ratio != 1) {
-        if (const std::optional<QPoint> native = NativePointerPosition(*window());
-            native && std::abs(native->x() / ratio - inWindow.x()) < 1 &&
-            std::abs(native->y() / ratio - inWindow.y()) < 1) {
-            device = *native;
-        }
-    }
     const QPoint origin = viewport()->mapTo(window(), QPoint(0, 0));
-    return device - QPoint(ToDevice(origin.x(), ratio), ToDevice(origin.y(), ratio));
+    return DevicePixelAt(event.scenePosition(), ratio) -
+           QPoint(ToDevice(origin.x(), ratio), ToDevice(origin.y(), ratio));
 }
 
 // Qt gives a mouse event to the widget under its rounded logical position: on a screen with
