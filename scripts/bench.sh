@@ -13,7 +13,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCORVEX_SANITIZE=OFF -DCORVEX_GUI=ON -DCORVEX_TESTS=OFF -DCORVEX_BENCH=ON
 cmake --build "$build" --target corvex-bench-reception corvex-bench-decode \
   corvex-bench-socket-receive corvex-bench-window-fps corvex-bench-wire-bytes \
-  corvex-bench-desktop-size -j"$(nproc)"
+  corvex-bench-desktop-size corvex-bench-scaling -j"$(nproc)"
 "$build/bin/corvex-bench-reception" "$@"
 echo
 "$build/bin/corvex-bench-decode"
@@ -25,3 +25,5 @@ echo
 "$build/bin/corvex-bench-wire-bytes"
 echo
 "$build/bin/corvex-bench-desktop-size"
+echo
+QT_QPA_PLATFORM=offscreen "$build/bin/corvex-bench-scaling"

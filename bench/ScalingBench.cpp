@@ -1,0 +1,94 @@
+// Repaint time of a whole 1920 x 1080 frame shrunk to 1280 x 720, drawn smooth (filtered)
+// and nearest-pixel by the viewer window's own stretched drawing, onto an image in the
+// window's pixel format. The two alternate in every run; the medians and their ratio are
+// printed.
+
+#include "CommandLine.h"
+#include "shell/viewer/StretchDrawing.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace corvex::bench;
+using corvex::shell::DrawStretched;
+
+namespace {
+
+constexpr QSize Frame(1920, 1080);
+constexpr QSize View(1280, 720);
+constexpr double Target = 2.0; // smooth within this many times nearest
+
+struct Options {
+    int runs = 9;
+    int repaints = 30;
+};
+
+Options ReadOptions(int argc, char** argv) {
+    Options options;
+    ParseOptions(argc, argv, "[--runs N] [--repaints N]",
+                 {{"--runs", [&](const char* v) { options.runs = AtLeastOne(v); }},
+                  {"--repaints", [&](const char* v) { options.repaints = AtLeastOne(v); }}});
+    return options;
+}
+
+// A desktop-like frame: a gradient with one-pixel lines and dots, as text and window edges
+// have them.
+QImage DesktopFrame() {
+    QImage frame(Frame, QImage::Format_RGB32);
+    for (int y = 0; y < Frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < Frame.width(); ++x) {
+            const bool ink = (y % 16 < 10) && ((x * 7 + y * 3) % 5 == 0 || y % 16 == 9);
+            row[x] = ink ? qRgb(20, 20, 20)
+                         : qRgb(x * 255 / Frame.width(), 200, y * 255 / Frame.height());
+        }
+    }
+    return frame;
+}
+
+// Seconds per repaint over a number of repaints.
+double RepaintSeconds(const QImage& frame, QImage& view, bool smooth, int repaints) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repaints; ++i) {
+        QPainter painter(&view);
+        DrawStretched(painter, frame, QRect(QPoint(0, 0), Frame), QRect(QPoint(0, 0), View),
+                      smooth);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / repaints;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ReadOptions(argc, argv);
+    const QImage frame = DesktopFrame();
+    QImage view(View, QImage::Format_RGB32);
+    std::vector<double> nearest;
+    std::vector<double> smooth;
+    RepaintSeconds(frame, view, false, 1); // warm-up
+    RepaintSeconds(frame, view, true, 1);
+    for (int run = 0; run < options.runs; ++run) {
+        nearest.push_back(RepaintSeconds(frame, view, false, options.repaints));
+        smooth.push_back(RepaintSeconds(frame, view, true, options.repaints));
+    }
+    const double nearestMs = Median(nearest) * 1000;
+    const double smoothMs = Median(smooth) * 1000;
+    const double ratio = smoothMs / nearestMs;
+    std::printf("repaint of %dx%d shrunk to %dx%d, median of %d runs of %d repaints\n",
+                Frame.width(), Frame.height(), View.width(), View.height(), options.runs,
+                options.repaints);
+    std::printf("  nearest  %8.3f ms\n  smooth   %8.3f ms\n  smooth / nearest  %.2f (target "
+                "within %.1f: %s)\n",
+                nearestMs, smoothMs, ratio, Target, ratio <= Target ? "met" : "missed");
+    return 0;
+}
