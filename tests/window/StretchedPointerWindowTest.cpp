@@ -16,9 +16,6 @@
 namespace corvex::shell::test {
 namespace {
 
-constexpr std::uint8_t PointerEventType = 5;
-constexpr std::uint8_t LeftButton = 0x01;
-
 struct StretchCase {
     const char* name;
     QSize desktop;
@@ -103,26 +100,11 @@ TEST_P(StretchedPointerWindowTest, WholeDesktopFillsTheWindowAndClicksLandOnTheP
     for (const QPoint at : points) {
         const QPoint expected = FilledPlace(at, c.desktop, c.window);
         const QPoint seen = PlaceShownAt(window, origin + at);
-        const std::size_t before = session.server.MessagesOfType(PointerEventType).size();
+        const std::size_t before = PointerEventCount(session.server);
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         clicks += 1;
-        // The press: the first pointer event since the click with the left button down.
-        QPoint reached(-1, -1);
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<ClientMessage> sent = session.server.MessagesOfType(PointerEventType);
-            for (std::size_t i = before; i < sent.size(); ++i) {
-                if ((sent[i].bytes[1] & LeftButton) != 0) {
-                    reached = QPoint(ReadU16(sent[i].bytes, 2), ReadU16(sent[i].bytes, 4));
-                    return true;
-                }
-            }
-            return false;
-        }));
-        // The release, before the next click is counted.
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<ClientMessage> sent = session.server.MessagesOfType(PointerEventType);
-            return (sent.back().bytes[1] & LeftButton) == 0;
-        }));
+        const QPoint reached = ClickReached(session.server, before);
+        ASSERT_NE(reached, QPoint(-1, -1));
         if ((!Near(seen, expected) || !Near(reached, seen)) && ++wrong <= 5) {
             faults << " (" << at.x() << ", " << at.y() << ") should show about " << expected.x()
                    << ", " << expected.y() << ", shows " << seen.x() << ", " << seen.y()

@@ -42,6 +42,37 @@ bool SendCodedPicture(ScriptedRfbServer& server, const viewer::TCorvexVNCViewer&
     return true;
 }
 
+namespace {
+
+constexpr std::uint8_t PointerEventType = 5;
+constexpr std::uint8_t LeftButton = 0x01;
+
+} // namespace
+
+std::size_t PointerEventCount(const ScriptedRfbServer& server) {
+    return server.MessagesOfType(PointerEventType).size();
+}
+
+QPoint ClickReached(const ScriptedRfbServer& server, std::size_t before) {
+    QPoint reached(-1, -1);
+    const bool pressed = WaitUntil([&] {
+        const std::vector<ClientMessage> sent = server.MessagesOfType(PointerEventType);
+        for (std::size_t i = before; i < sent.size(); ++i) {
+            if ((sent[i].bytes[1] & LeftButton) != 0) {
+                reached = QPoint(ReadU16(sent[i].bytes, 2), ReadU16(sent[i].bytes, 4));
+                return true;
+            }
+        }
+        return false;
+    });
+    const bool released = pressed && WaitUntil([&] {
+                              const std::vector<ClientMessage> sent =
+                                  server.MessagesOfType(PointerEventType);
+                              return (sent.back().bytes[1] & LeftButton) == 0;
+                          });
+    return released ? reached : QPoint(-1, -1);
+}
+
 QPoint PlaceShownAt(const QWidget& window, QPoint at) {
     const QPoint global = window.mapToGlobal(at);
     const QImage shot = window.screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();

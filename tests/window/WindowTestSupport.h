@@ -21,6 +21,12 @@ QPoint CodedPlace(QRgb colour);
 bool SendCodedPicture(ScriptedRfbServer& server, const viewer::TCorvexVNCViewer& control, int width,
                       int height);
 
+// The pointer events the server has received so far.
+std::size_t PointerEventCount(const ScriptedRfbServer& server);
+// Waits for a left click among the pointer events after the first `before`: its press, then
+// a release as the last event. The place the press reached, or (-1, -1) when no click came.
+QPoint ClickReached(const ScriptedRfbServer& server, std::size_t before);
+
 // What the screen shows at a point of the window's client area (client coordinates).
 QPoint PlaceShownAt(const QWidget& window, QPoint at);
 

@@ -15,8 +15,6 @@
 namespace corvex::shell::test {
 namespace {
 
-constexpr std::uint8_t PointerEventType = 5;
-constexpr std::uint8_t LeftButton = 0x01;
 constexpr QSize Desktop(320, 240);
 
 // A session whose window shows the coded desktop unstretched, settled and with the real
@@ -88,22 +86,12 @@ TEST(HiDpiWindowTest, ClickOnAScreenPixelReachesTheServerAsThatDesktopPixel) {
                                      {319, 0}, {0, 239}, {319, 239}, {161, 119}};
     for (const QPoint at : points) {
         const QPoint screen = session.NativeOrigin() + at;
-        const std::size_t before = session.server.MessagesOfType(PointerEventType).size();
+        const std::size_t before = PointerEventCount(session.server);
         ASSERT_EQ(e2e::RunToEnd({"xdotool", "mousemove", std::to_string(screen.x()),
                                  std::to_string(screen.y()), "click", "1"}),
                   0);
-        QPoint reached(-1, -1);
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<ClientMessage> sent = session.server.MessagesOfType(PointerEventType);
-            for (std::size_t i = before; i < sent.size(); ++i) {
-                if ((sent[i].bytes[1] & LeftButton) != 0) {
-                    reached = QPoint(ReadU16(sent[i].bytes, 2), ReadU16(sent[i].bytes, 4));
-                    return true;
-                }
-            }
-            return false;
-        })) << "no press for "
-            << at.x() << ", " << at.y();
+        const QPoint reached = ClickReached(session.server, before);
+        ASSERT_NE(reached, QPoint(-1, -1)) << "no click for " << at.x() << ", " << at.y();
         EXPECT_EQ(reached, at);
     }
 }
