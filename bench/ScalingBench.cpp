@@ -1,7 +1,7 @@
 // Repaint time of a whole 1920 x 1080 frame shrunk to 1280 x 720, drawn smooth (filtered)
 // and nearest-pixel by the viewer window's own stretched drawing, onto an image in the
-// window's pixel format. The two alternate in every run; the medians and their ratio are
-// printed.
+// window's pixel format. The two alternate repaint by repaint, so that a busy machine slows
+// both alike; the median and the fastest repaint of each, and their ratios, are printed.
 
 #include "CommandLine.h"
 #include "shell/viewer/StretchDrawing.h"
@@ -50,21 +50,28 @@ QImage DesktopFrame() {
     return frame;
 }
 
-// Seconds per repaint over a number of repaints.
-double RepaintSeconds(const QImage& frame, QImage& view, bool smooth, int repaints) {
+// Seconds for one repaint.
+double RepaintSeconds(const QImage& frame, QImage& view, bool smooth) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repaints; ++i) {
+    {
         QPainter painter(&view);
         DrawStretched(painter, frame, QRect(QPoint(0, 0), Frame), QRect(QPoint(0, 0), View),
                       smooth);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / repaints;
+    return elapsed.count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// The median and the fastest of a mode's repaints, in milliseconds. On a busy machine the
+// fastest is the one least disturbed by other work.
+struct Summary {
+    double median = 0;
+    double fastest = 0;
+};
+
+Summary Summarise(std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    return {seconds[seconds.size() / 2] * 1000, seconds.front() * 1000};
 }
 
 } // namespace
@@ -75,20 +82,21 @@ int main(int argc, char** argv) {
     QImage view(View, QImage::Format_RGB32);
     std::vector<double> nearest;
     std::vector<double> smooth;
-    RepaintSeconds(frame, view, false, 1); // warm-up
-    RepaintSeconds(frame, view, true, 1);
-    for (int run = 0; run < options.runs; ++run) {
-        nearest.push_back(RepaintSeconds(frame, view, false, options.repaints));
-        smooth.push_back(RepaintSeconds(frame, view, true, options.repaints));
+    RepaintSeconds(frame, view, false); // warm-up
+    RepaintSeconds(frame, view, true);
+    for (int i = 0; i < options.runs * options.repaints; ++i) {
+        nearest.push_back(RepaintSeconds(frame, view, false));
+        smooth.push_back(RepaintSeconds(frame, view, true));
     }
-    const double nearestMs = Median(nearest) * 1000;
-    const double smoothMs = Median(smooth) * 1000;
-    const double ratio = smoothMs / nearestMs;
-    std::printf("repaint of %dx%d shrunk to %dx%d, median of %d runs of %d repaints\n",
-                Frame.width(), Frame.height(), View.width(), View.height(), options.runs,
-                options.repaints);
-    std::printf("  nearest  %8.3f ms\n  smooth   %8.3f ms\n  smooth / nearest  %.2f (target "
-                "within %.1f: %s)\n",
-                nearestMs, smoothMs, ratio, Target, ratio <= Target ? "met" : "missed");
+    const Summary n = Summarise(nearest);
+    const Summary s = Summarise(smooth);
+    // Judged on the fastest: the medians move with the machine's load.
+    const double ratio = s.fastest / n.fastest;
+    std::printf("repaint of %dx%d shrunk to %dx%d, %d repaints each, alternating\n", Frame.width(),
+                Frame.height(), View.width(), View.height(), options.runs * options.repaints);
+    std::printf("  nearest  median %8.3f ms  fastest %8.3f ms\n", n.median, n.fastest);
+    std::printf("  smooth   median %8.3f ms  fastest %8.3f ms\n", s.median, s.fastest);
+    std::printf("  smooth / nearest  fastest %.2f (target within %.1f: %s), medians %.2f\n", ratio,
+                Target, ratio <= Target ? "met" : "missed", s.median / n.median);
     return 0;
 }
