@@ -1,4 +1,5 @@
 #include "ScreenImage.h"
+#include "XClientRuns.h"
 #include "xservers/ChildProcess.h"
 #include "xservers/XvfbDisplay.h"
 #include "xservers/XvncServer.h"
@@ -21,31 +22,8 @@ constexpr int DesktopWidth = 640;
 constexpr int DesktopHeight = 480;
 constexpr char Password[] = "shell-e2e";
 
-// Waits for something outside this process (a window, a file, a server's screen).
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return condition();
-}
-
 bool OnPath(const std::string& program) {
     return RunToEnd({"sh", "-c", "command -v " + program}) == 0;
-}
-
-// An X client run to its end on a display; its output, or nothing when it failed.
-std::optional<std::string> RunOn(const std::string& display, std::vector<std::string> argv,
-                                 const TempDir& dir) {
-    argv.insert(argv.begin(), {"env", "DISPLAY=" + display});
-    const std::string output = dir.Path("output.txt");
-    if (RunToEnd(argv, 30s, {}, output) != 0) {
-        return std::nullopt;
-    }
-    return ReadFile(output);
 }
 
 struct Geometry {

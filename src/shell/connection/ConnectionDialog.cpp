@@ -6,6 +6,7 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/connection/ListeningWindow.h"
 #include "shell/connection/RecentServerCompletion.h"
 #include "shell/connection/StatusList.h"
 #include "shell/options/OptionsDialog.h"
@@ -133,6 +134,7 @@ TForm1::~TForm1() {
     for (TViewer_F* window : ViewerWindows()) {
         delete window;
     }
+    listening_.reset();
 }
 
 TViewer_F* TForm1::ViewerWindow() const {
