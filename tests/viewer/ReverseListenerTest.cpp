@@ -1,9 +1,9 @@
 #include "viewer/ReverseListener.h"
 
 #include "host/RecordingHost.h"
+#include "rfb/ConnectingServer.h"
 #include "rfb/Loopback.h"
 #include "rfb/ScriptedSession.h"
-#include "rfb/ServerLogOn.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -16,34 +16,6 @@ namespace corvex::viewer::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A server that connects to the viewer, as x11vnc -connect does, and logs it on (security
-// None, a frame of its own size and name); it stays connected until it is dropped.
-class ConnectingServer {
-public:
-    ConnectingServer(int port, int width, std::string name)
-        : thread_([this, port, width, name = std::move(name)] {
-              try {
-                  fd_ = support::ConnectToLoopback(static_cast<std::uint16_t>(port));
-              } catch (const std::exception&) {
-                  return; // the test finds no session
-              }
-              const support::ClientExchange client{
-                  [this](void* data, std::size_t size) {
-                      return support::ReceiveExactly(fd_.get(), data, size, 30s);
-                  },
-                  [this](const Bytes& bytes) {
-                      return support::SendAll(fd_.get(), bytes.data(), bytes.size());
-                  }};
-              if (support::ServeLogOn(client))
-                  support::ServeInit(client, ServerInit(width, 16, Format32(), name));
-          }) {}
-    ~ConnectingServer() { thread_.join(); }
-
-private:
-    support::UniqueFd fd_;
-    std::thread thread_;
-};
 
 // A connection that says nothing after it is made: its log-on never ends.
 class SilentServer {
@@ -88,8 +60,8 @@ protected:
 };
 
 TEST_F(ReverseListenerTest, TwoServersConnectingMakeTwoSessions) {
-    ConnectingServer first(listener_.Port(), 32, "first");
-    ConnectingServer second(listener_.Port(), 48, "second");
+    const support::ConnectingServer first(listener_.Port(), 32, 16, "first");
+    const support::ConnectingServer second(listener_.Port(), 48, 16, "second");
     ASSERT_TRUE(PumpUntil([&] {
         return sessions_.size() == 2 && sessions_[0]->control.SessionRunning() &&
                sessions_[1]->control.SessionRunning();
