@@ -5,7 +5,6 @@
 #include "xservers/XvfbDisplay.h"
 #include "xservers/XvncServer.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 // The desktop program waiting for servers to connect to it (corvex-viewer --listen PORT), as a
@@ -56,17 +55,7 @@ protected:
         }
         ASSERT_TRUE(local_.Running());
         port_ = FreePort();
-        // The D-Bus library Qt loads keeps a buffer to the end; the program's own memory is
-        // checked for leaks when it ends.
-        const std::string suppressions = dir_.Path("lsan.supp");
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        viewer_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"env", "-u", "QT_QPA_PLATFORM", "DISPLAY=" + local_.Name(),
-                                     "XDG_CONFIG_HOME=" + dir_.Path("config"),
-                                     "LSAN_OPTIONS=suppressions=" + suppressions,
-                                     std::string(CORVEX_BIN_DIR) + "/corvex-viewer", "--listen",
-                                     std::to_string(port_)},
-            std::vector<std::string>{}, dir_.Path("viewer.log"));
+        viewer_ = StartViewer(local_.Name(), dir_, {"--listen", std::to_string(port_)});
         ASSERT_TRUE(Eventually([&] { return LocalWindows(ListeningTitle).size() == 1; }))
             << ViewerLog();
     }

@@ -4,7 +4,6 @@
 #include "xservers/XvfbDisplay.h"
 #include "xservers/XvncServer.h"
 
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -66,16 +65,7 @@ protected:
         desktopName_ = name->substr(0, name->find('\n'));
 
         ASSERT_TRUE(local_.Running());
-        // The D-Bus library Qt loads keeps a buffer to the end; the program's own memory
-        // is checked for leaks when it ends.
-        const std::string suppressions = dir_.Path("lsan.supp");
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        viewer_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"env", "-u", "QT_QPA_PLATFORM", "DISPLAY=" + local_.Name(),
-                                     "XDG_CONFIG_HOME=" + dir_.Path("config"),
-                                     "LSAN_OPTIONS=suppressions=" + suppressions,
-                                     std::string(CORVEX_BIN_DIR) + "/corvex-viewer"},
-            std::vector<std::string>{}, dir_.Path("viewer.log"));
+        viewer_ = StartViewer(local_.Name(), dir_);
         ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") != 0; })) << ViewerLog();
         LogOn();
     }

@@ -1,6 +1,7 @@
 #include "XClientRuns.h"
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -39,6 +40,23 @@ std::vector<unsigned long> WindowsMatching(const std::string& display, const std
         windows.push_back(id);
     }
     return windows;
+}
+
+std::unique_ptr<ChildProcess> StartViewer(const std::string& display, const TempDir& dir,
+                                          const std::vector<std::string>& arguments) {
+    // The D-Bus library Qt loads keeps a buffer to the end; the program's own memory is
+    // checked for leaks when it ends.
+    const std::string suppressions = dir.Path("lsan.supp");
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    std::vector<std::string> argv{"env",
+                                  "-u",
+                                  "QT_QPA_PLATFORM",
+                                  "DISPLAY=" + display,
+                                  "XDG_CONFIG_HOME=" + dir.Path("config"),
+                                  "LSAN_OPTIONS=suppressions=" + suppressions,
+                                  std::string(CORVEX_BIN_DIR) + "/corvex-viewer"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, dir.Path("viewer.log"));
 }
 
 } // namespace corvex::e2e

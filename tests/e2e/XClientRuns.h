@@ -3,6 +3,7 @@
 #include "xservers/ChildProcess.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,10 @@ std::optional<std::string> RunOn(const std::string& display, std::vector<std::st
 // The visible windows of a display whose names match the pattern (xdotool's), by id.
 std::vector<unsigned long> WindowsMatching(const std::string& display, const std::string& pattern,
                                            const TempDir& dir);
+
+// The desktop program started on a display with these arguments, its settings in the folder,
+// its output in the folder's viewer.log.
+std::unique_ptr<ChildProcess> StartViewer(const std::string& display, const TempDir& dir,
+                                          const std::vector<std::string>& arguments = {});
 
 } // namespace corvex::e2e
