@@ -16,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char ListeningTitle[] = "^Listening - Corvex VNC Viewer$";
+constexpr char DialogTitle[] = "^Corvex VNC Viewer$";
 // The windows of the sessions: the desktop's name, the program's, and no encryption.
 constexpr char SessionTitle[] = "Corvex VNC Viewer \\(not encrypted\\)$";
 
@@ -103,6 +104,26 @@ protected:
             << last.count << " pixels differ, the first at " << last.firstX << ", " << last.firstY;
     }
 
+    // x11vnc connecting to the viewer: polling the screen alone, without a cursor drawn into
+    // it, and listening nowhere.
+    std::unique_ptr<ChildProcess> X11vncConnecting(const XvfbDisplay& remote) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{"x11vnc", "-display", remote.Name(), "-connect_or_exit",
+                                     Target(), "-rfbport", "0", "-nopw", "-norc", "-quiet",
+                                     "-noxdamage", "-nowf", "-nowcr", "-nocursor", "-noxfixes",
+                                     "-noxrecord", "-nosel", "-nobell"},
+            std::vector<std::string>{}, dir_.Path("x11vnc.log"));
+    }
+
+    // Clicks into the window at (x, y), as a user would.
+    bool ClickAt(unsigned long window, int x, int y) {
+        return RunOn(local_.Name(),
+                     {"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
+                      std::to_string(y), "click", "1"},
+                     dir_)
+            .has_value();
+    }
+
     TempDir dir_;
     XvfbDisplay local_{1024, 768}; // for the viewer itself
     int port_ = 0;
@@ -113,14 +134,29 @@ TEST_F(ListenE2ETest, X11vncConnectingShowsItsScreenInAWindowOfItsOwn) {
     XvfbDisplay remote(400, 300);
     ASSERT_TRUE(remote.Running());
     const auto xterm = Terminal(remote.Name());
-    // Polling the screen alone, without a cursor drawn into it, and listening nowhere.
-    const auto x11vnc = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"x11vnc", "-display", remote.Name(), "-connect_or_exit", Target(),
-                                 "-rfbport", "0", "-nopw", "-norc", "-quiet", "-noxdamage", "-nowf",
-                                 "-nowcr", "-nocursor", "-noxfixes", "-noxrecord", "-nosel",
-                                 "-nobell"},
-        std::vector<std::string>{}, dir_.Path("x11vnc.log"));
+    const auto x11vnc = X11vncConnecting(remote);
     ExpectOneWindowShowing(remote.Name());
+    EXPECT_EQ(LocalWindows(ListeningTitle).size(), 1u);
+}
+
+// The window menu's "&New Connection" brings the dialog; its "C&ancel" hides it while the
+// program listens, and the session goes on.
+TEST_F(ListenE2ETest, ClosingTheDialogWhileListeningKeepsTheProgram) {
+    XvfbDisplay remote(400, 300);
+    ASSERT_TRUE(remote.Running());
+    const auto x11vnc = X11vncConnecting(remote);
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE(Eventually([&] { return (windows = LocalWindows(SessionTitle)).size() == 1; }))
+        << ViewerLog();
+    ASSERT_TRUE(ClickAt(windows[0], 200, 150));
+    ASSERT_TRUE(RunOn(local_.Name(), {"xdotool", "key", "F8", "n"}, dir_));
+    std::vector<unsigned long> dialog;
+    ASSERT_TRUE(Eventually([&] { return (dialog = LocalWindows(DialogTitle)).size() == 1; }))
+        << ViewerLog();
+    ASSERT_TRUE(ClickAt(dialog[0], 218 + 37, 38 + 12)); // "C&ancel"
+    ASSERT_TRUE(Eventually([&] { return LocalWindows(DialogTitle).empty(); }));
+    EXPECT_EQ(viewer_->Poll(), std::nullopt) << ViewerLog();
+    EXPECT_EQ(LocalWindows(SessionTitle), windows);
     EXPECT_EQ(LocalWindows(ListeningTitle).size(), 1u);
 }
 

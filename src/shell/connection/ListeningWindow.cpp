@@ -184,6 +184,14 @@ void ListeningWindow::SessionUp(TViewer_F& window) {
     delete PendingLogOn::Of(window);
 }
 
+// Once nothing listens any more, the dialog comes back after a session, as after one it
+// started: the program does not go on unseen.
+void ListeningWindow::WindowClosing(TViewer_F&) {
+    if (!isVisible()) {
+        form_.show();
+    }
+}
+
 void ListeningWindow::SessionClosed(bool byServer, std::uint16_t error) {
     if (byServer) {
         AddStatus(ServerClosedText(error));

@@ -61,7 +61,7 @@ private:
     void AskPassword(TViewer_F& window, viewer::TCorvexVNCViewer& control);
 
     void SessionUp(TViewer_F& window) override;
-    void WindowClosing(TViewer_F&) override {}
+    void WindowClosing(TViewer_F& window) override;
     void SessionClosed(bool byServer, std::uint16_t error) override;
     void AttemptFailed(TViewer_F& window, const SessionFailure& failure) override;
     void AttemptRestarted(TViewer_F&) override {}

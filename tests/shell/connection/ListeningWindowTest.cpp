@@ -117,7 +117,7 @@ TEST(ListeningWindowTest, ALogOnThatTakesTooLongIsGivenUp) {
     EXPECT_FALSE(support::ReceiveExactly(silent.get(), &byte, 1, std::chrono::seconds(30)));
 }
 
-TEST(ListeningWindowTest, StopListeningClosesThePortAndKeepsTheSessions) {
+TEST(ListeningWindowTest, StopListeningClosesThePortAndKeepsTheSessionsUntilTheDialogReturns) {
     Listening listening;
     const support::ConnectingServer staying(listening.port, 64, 48, "staying");
     ASSERT_TRUE(
@@ -128,6 +128,12 @@ TEST(ListeningWindowTest, StopListeningClosesThePortAndKeepsTheSessions) {
     EXPECT_THROW(support::ConnectToLoopback(static_cast<std::uint16_t>(listening.port)),
                  std::exception);
     EXPECT_EQ(listening.ShownTitles(), QStringList{Title("staying")});
+
+    // With nothing listening, the dialog comes back after the last session, so that the
+    // program does not go on unseen.
+    EXPECT_FALSE(listening.form.isVisible());
+    listening.window->Windows().front()->close();
+    EXPECT_TRUE(listening.form.isVisible());
 }
 
 // "&Listen for Connections" on the usual port, which a test program holds here (or another
