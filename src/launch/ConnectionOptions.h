@@ -19,6 +19,10 @@ public:
 
     bool Done() const { return next_ >= argc_; }
     std::string_view Next() { return argv_[next_++]; }
+    // The next word, left where it is; nothing at the end of the line.
+    std::optional<std::string_view> Peek() const {
+        return Done() ? std::nullopt : std::optional<std::string_view>(argv_[next_]);
+    }
     // The word after an option; nothing, with the error set, when the option ends the line.
     std::optional<std::string_view> ValueOf(std::string_view option, std::string& error);
 

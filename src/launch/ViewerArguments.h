@@ -4,9 +4,13 @@
 
 namespace corvex::launch {
 
-// corvex-viewer's command line: [OPTIONS] [SERVER].
+// The port a viewer listens on for servers that connect to it, unless told otherwise.
+inline constexpr int DefaultListenPort = 5500;
+
+// corvex-viewer's command line: [OPTIONS] [SERVER], or [OPTIONS] --listen [PORT].
 struct ViewerArguments {
     ConnectionOptions connection;
+    std::optional<int> listenPort; // --listen: wait for servers to connect on this port
     bool viewOnly = false;
     bool fullScreen = false;
     bool stretch = false;

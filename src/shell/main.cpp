@@ -8,6 +8,7 @@
 #include "shell/connection/CommandLineConnect.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/options/OptionsDialog.h"
+#include "viewer/ReverseListener.h"
 
 #include <QApplication>
 #include <iostream>
@@ -46,6 +47,16 @@ int main(int argc, char** argv) {
         password = std::move(*read.value);
     }
 
+    // Listening starts before any window system is reached, so a port in use needs no display.
+    std::unique_ptr<viewer::ReverseListener> listener;
+    if (arguments.listenPort) {
+        listener = std::make_unique<viewer::ReverseListener>();
+        if (const auto failure = listener->Listen(*arguments.listenPort)) {
+            std::cerr << ProgramName << ": " << *failure << "\n";
+            return 1;
+        }
+    }
+
     // Every argument is the viewer's: Qt is given none.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
@@ -59,7 +70,11 @@ int main(int argc, char** argv) {
 
     TOption_F options;
     TForm1 form(options);
-    form.show();
+    if (listener) {
+        form.ListenWith(std::move(listener));
+    } else {
+        form.show();
+    }
     const CommandLineConnect start(form, options, arguments, password.Text());
     password = launch::SecretText();
     return QApplication::exec();

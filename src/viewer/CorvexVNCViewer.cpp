@@ -100,6 +100,12 @@ void TCorvexVNCViewer::ConnectOver(net::UniqueFd stream) {
         SocketSessionConnected(0);
 }
 
+void TCorvexVNCViewer::ConnectAccepted(AcceptedSocket connection) {
+    ConnectStep([&] { socket_->Dup(connection.Release()); });
+    if (SocketConnected())
+        SocketSessionConnected(0);
+}
+
 void TCorvexVNCViewer::Disconnect() {
     CloseSocket();
 }

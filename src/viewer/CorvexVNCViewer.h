@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/base/UniqueFd.h"
+#include "viewer/AcceptedSocket.h"
 #include "viewer/ClientMessageWriter.h"
 #include "viewer/ConnectFailure.h"
 #include "viewer/MessageReader.h"
@@ -161,6 +162,9 @@ public:
     // Starts the session on a connection to the server made elsewhere (the end of an ssh
     // tunnel), instead of Connect.
     void ConnectOver(net::UniqueFd stream);
+    // Starts the session on a connection the server made to this side (a reverse
+    // connection), instead of Connect; the server speaks first, as on any connection.
+    void ConnectAccepted(AcceptedSocket connection);
     void Disconnect();
     // One FramebufferUpdateRequest for the whole frame (incremental after the first). Both
     // requests return whether the session is still open.

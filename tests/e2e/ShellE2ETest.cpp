@@ -1,9 +1,9 @@
 #include "ScreenImage.h"
+#include "XClientRuns.h"
 #include "xservers/ChildProcess.h"
 #include "xservers/XvfbDisplay.h"
 #include "xservers/XvncServer.h"
 
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -21,31 +21,8 @@ constexpr int DesktopWidth = 640;
 constexpr int DesktopHeight = 480;
 constexpr char Password[] = "shell-e2e";
 
-// Waits for something outside this process (a window, a file, a server's screen).
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return condition();
-}
-
 bool OnPath(const std::string& program) {
     return RunToEnd({"sh", "-c", "command -v " + program}) == 0;
-}
-
-// An X client run to its end on a display; its output, or nothing when it failed.
-std::optional<std::string> RunOn(const std::string& display, std::vector<std::string> argv,
-                                 const TempDir& dir) {
-    argv.insert(argv.begin(), {"env", "DISPLAY=" + display});
-    const std::string output = dir.Path("output.txt");
-    if (RunToEnd(argv, 30s, {}, output) != 0) {
-        return std::nullopt;
-    }
-    return ReadFile(output);
 }
 
 struct Geometry {
@@ -88,16 +65,7 @@ protected:
         desktopName_ = name->substr(0, name->find('\n'));
 
         ASSERT_TRUE(local_.Running());
-        // The D-Bus library Qt loads keeps a buffer to the end; the program's own memory
-        // is checked for leaks when it ends.
-        const std::string suppressions = dir_.Path("lsan.supp");
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        viewer_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"env", "-u", "QT_QPA_PLATFORM", "DISPLAY=" + local_.Name(),
-                                     "XDG_CONFIG_HOME=" + dir_.Path("config"),
-                                     "LSAN_OPTIONS=suppressions=" + suppressions,
-                                     std::string(CORVEX_BIN_DIR) + "/corvex-viewer"},
-            std::vector<std::string>{}, dir_.Path("viewer.log"));
+        viewer_ = StartViewer(local_.Name(), dir_);
         ASSERT_TRUE(Eventually([&] { return Window("Corvex VNC Viewer") != 0; })) << ViewerLog();
         LogOn();
     }

@@ -62,6 +62,7 @@ TEST_P(GoodCommandLine, GivesTheseValues) {
     EXPECT_EQ(got.fullScreen, c.expected.fullScreen);
     EXPECT_EQ(got.stretch, c.expected.stretch);
     EXPECT_EQ(got.reconnect, c.expected.reconnect);
+    EXPECT_EQ(got.listenPort, c.expected.listenPort);
     EXPECT_EQ(got.help, c.expected.help);
     EXPECT_EQ(got.version, c.expected.version);
 }
@@ -189,6 +190,29 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"user_with_blanks",
                  {"--user", " ann lee "},
                  Changed({}, [](ViewerArguments& a) { a.connection.user = " ann lee "; })},
+        GoodCase{"listen_default_port",
+                 {"--listen"},
+                 Changed({}, [](ViewerArguments& a) { a.listenPort = 5500; })},
+        GoodCase{"listen_port",
+                 {"--listen", "5600"},
+                 Changed({}, [](ViewerArguments& a) { a.listenPort = 5600; })},
+        GoodCase{"listen_port_65535",
+                 {"--listen", "65535"},
+                 Changed({}, [](ViewerArguments& a) { a.listenPort = 65535; })},
+        GoodCase{"listen_then_an_option",
+                 {"--listen", "--view-only"},
+                 Changed({},
+                         [](ViewerArguments& a) {
+                             a.listenPort = 5500;
+                             a.viewOnly = true;
+                         })},
+        GoodCase{"listen_with_password_file",
+                 {"--passwd", "/p", "--listen", "1"},
+                 Changed({},
+                         [](ViewerArguments& a) {
+                             a.connection.passwdFile = "/p";
+                             a.listenPort = 1;
+                         })},
         GoodCase{"help", {"--help"}, Changed({}, [](ViewerArguments& a) { a.help = true; })},
         GoodCase{
             "version", {"--version"}, Changed({}, [](ViewerArguments& a) { a.version = true; })}),
@@ -298,7 +322,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"via_empty_user",
                 {"--via", "@gw"},
                 "bad --via gateway: the user before the @ is empty"},
-        BadCase{"via_empty_host", {"--via", "ann@"}, "bad --via gateway: the host is missing"}),
+        BadCase{"via_empty_host", {"--via", "ann@"}, "bad --via gateway: the host is missing"},
+        BadCase{"listen_port_0",
+                {"--listen", "0"},
+                "bad --listen port 0: the port must be a number from 1 to 65535"},
+        BadCase{"listen_port_too_high",
+                {"--listen", "65536"},
+                "bad --listen port 65536: the port must be a number from 1 to 65535"},
+        BadCase{"listen_port_far_too_high",
+                {"--listen", "99999999999999999999"},
+                "bad --listen port 99999999999999999999: the port must be a number from 1 to "
+                "65535"},
+        BadCase{"listen_port_not_a_number",
+                {"--listen", "55x"},
+                "--listen and a SERVER cannot be used together"},
+        BadCase{"listen_and_server",
+                {"h:1", "--listen"},
+                "--listen and a SERVER cannot be used together"},
+        BadCase{"listen_and_proxy",
+                {"--listen", "--proxy", "socks5://p:1"},
+                "--listen and --proxy cannot be used together"},
+        BadCase{"listen_and_via",
+                {"--via", "gw", "--listen"},
+                "--listen and --via cannot be used together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The proxy password may sit in a URL that is wrong elsewhere; the message never shows it.

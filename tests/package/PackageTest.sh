@@ -92,7 +92,8 @@ warnings=$(zcat "$man_page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 text=$(zcat "$man_page" | LC_ALL=C.UTF-8 groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
 for option in --passwd --encoding --8bit --view-only --fullscreen --stretch --reconnect --shared \
-  --no-shared --proxy --via --quality --encryption --user --x509ca --help --version HOST:DISPLAY HOST::PORT; do
+  --no-shared --proxy --via --quality --encryption --user --x509ca --listen --help --version \
+  HOST:DISPLAY HOST::PORT; do
   grep -q -- "$option" <<<"$text" || fail "the manual page does not mention $option"
 done
 

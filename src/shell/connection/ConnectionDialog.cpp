@@ -6,6 +6,7 @@
 #include "shell/common/FormStyle.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionFields.h"
+#include "shell/connection/ListeningWindow.h"
 #include "shell/connection/RecentServerCompletion.h"
 #include "shell/connection/StatusList.h"
 #include "shell/options/OptionsDialog.h"
@@ -134,6 +135,7 @@ TForm1::~TForm1() {
     for (TViewer_F* window : ViewerWindows()) {
         delete window;
     }
+    listening_.reset();
 }
 
 TViewer_F* TForm1::ViewerWindow() const {
@@ -222,12 +224,19 @@ void TForm1::BitBtn2Click() {
     close();
 }
 
-// Closed, the dialog ends the attempt it runs; the program goes on while a viewer window is
-// open (the dialog hides) and ends with the last.
+// Closed, the dialog ends the attempt it runs; the program goes on while a viewer window or
+// the listening window is open (the dialog hides) and ends with the last.
 void TForm1::closeEvent(QCloseEvent* event) {
     StopConnecting();
     QDialog::closeEvent(event);
-    const std::vector<TViewer_F*> windows = ViewerWindows();
+    std::vector<TViewer_F*> windows = ViewerWindows();
+    if (listening_) {
+        if (listening_->isVisible()) {
+            return;
+        }
+        const std::vector<TViewer_F*> reverse = listening_->Windows();
+        windows.insert(windows.end(), reverse.begin(), reverse.end());
+    }
     if (std::none_of(windows.begin(), windows.end(),
                      [](const TViewer_F* window) { return window->isVisible(); })) {
         QCoreApplication::quit();

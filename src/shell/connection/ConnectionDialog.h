@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@ class QListWidget;
 class QPushButton;
 
 namespace corvex::viewer {
+class ReverseListener;
 class TCorvexVNCViewer;
-}
+} // namespace corvex::viewer
 
 namespace corvex::shell {
 
+class ListeningWindow;
 class RecentServerCompletion;
 class TOption_F;
 class TViewer_F;
@@ -96,6 +99,13 @@ public:
     void Stretch1Click();
     void ViewOnly1Click();
     void Disconnect1Click();
+    // Waits for servers to connect, on the port of the last listening or the usual one.
+    void ListenForConnections1Click();
+
+    // Waits for servers to connect with this listener, which listens already; each gets a
+    // viewer window of its own. The listening window shows it (null before the first).
+    void ListenWith(std::unique_ptr<viewer::ReverseListener> listener);
+    ListeningWindow* Listening() const { return listening_.get(); }
 
     // The connection of an ssh tunnel that the next "&Connect" runs its session over, in
     // place of connecting; none by default.
@@ -159,6 +169,7 @@ private:
         std::string fingerprint;
     };
     std::vector<AcceptedCertificate> acceptedOnce_;
+    std::unique_ptr<ListeningWindow> listening_;
 };
 
 } // namespace corvex::shell

@@ -1,10 +1,14 @@
+#include "launch/ViewerArguments.h"
 #include "shell/common/MessageBox.h"
 #include "shell/connection/ConnectionDialog.h"
 #include "shell/connection/ConnectionInfo.h"
+#include "shell/connection/ListeningWindow.h"
 #include "shell/viewer/ViewerWindow.h"
 #include "viewer/CorvexVNCViewer.h"
+#include "viewer/ReverseListener.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <iterator>
 
 namespace corvex::shell {
@@ -52,6 +56,8 @@ constexpr MenuItem PopupMenuItems[] = {
     {"ViewOnly1", "&View Only", &TForm1::ViewOnly1Click, false, &ViewOnly},
     {"N5", "-", nullptr, false},
     {"Disconnect1", "Dis&connect", &TForm1::Disconnect1Click, false},
+    {"N6", "-", nullptr, true},
+    {"ListenForConnections1", "&Listen for Connections", &TForm1::ListenForConnections1Click, true},
 };
 
 bool IsSeparator(const QAction& item) {
@@ -192,6 +198,32 @@ void TForm1::Disconnect1Click() {
     if (TViewer_F* window = activeWindow_) {
         window->close();
     }
+}
+
+void TForm1::ListenForConnections1Click() {
+    if (listening_ && listening_->Listening()) {
+        listening_->show();
+        listening_->raise();
+        return;
+    }
+    auto listener = std::make_unique<viewer::ReverseListener>();
+    const int port =
+        listening_ && listening_->Port() != 0 ? listening_->Port() : launch::DefaultListenPort;
+    if (const std::optional<std::string> failure = listener->Listen(port)) {
+        const QString text = QString::fromStdString(*failure);
+        AddStatus(text);
+        ShowMessage({this, QCoreApplication::applicationName(), text, MessageIcon::None});
+        return;
+    }
+    ListenWith(std::move(listener));
+}
+
+void TForm1::ListenWith(std::unique_ptr<viewer::ReverseListener> listener) {
+    if (!listening_) {
+        SessionListener& events = *this;
+        listening_ = std::make_unique<ListeningWindow>(*this, events);
+    }
+    listening_->ListenWith(std::move(listener));
 }
 
 } // namespace corvex::shell

@@ -55,6 +55,9 @@ bool SessionRecovery::Closed(bool byServer, std::uint16_t error, const QString& 
         return true;
     }
     if (byServer) {
+        if (phase_ == Phase::Up && !reconnectable_) {
+            return false;
+        }
         listener_.SessionClosed(true, error);
         if (phase_ == Phase::Up) {
             // The last picture, while the control still has it.

@@ -30,6 +30,10 @@ public:
 
     bool Automatic() const { return automatic_; }
     void SetAutomatic(bool on) { automatic_ = on; }
+    // Off for a session the server made by connecting to this side: nothing can connect to
+    // it again, so its window closes when the server ends it.
+    bool Reconnectable() const { return reconnectable_; }
+    void SetReconnectable(bool on) { reconnectable_ = on; }
     // A timer by default; tests count the waits and end them themselves.
     void SetRetryClock(RetryClock clock) { clock_ = std::move(clock); }
 
@@ -68,6 +72,7 @@ private:
     Phase phase_ = Phase::Connecting;
     bool everUp_ = false;
     bool automatic_ = false;
+    bool reconnectable_ = true;
     bool cancelled_ = false; // the user stopped the automatic attempts
     bool closing_ = false;
     SessionFailure failure_;

@@ -47,10 +47,10 @@ std::vector<Entry> Entries(const QMenu& menu, bool visibleOnly = false) {
     return entries;
 }
 
-constexpr std::uint32_t LastCommand = 25;
+constexpr std::uint32_t LastCommand = 27;
 constexpr std::size_t EntryCount = LastCommand - 10 + 1;
 
-TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To25) {
+TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To27) {
     Dialogs dialogs;
     const QList<QAction*> items = dialogs.form.PopupMenu1()->actions();
     const QList<QAction*> entries = dialogs.form.SystemMenu().actions();
@@ -75,6 +75,8 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To25) {
         {"ViewOnly1", "&View Only", true},
         {"N5", nullptr},
         {"Disconnect1", "Dis&connect"},
+        {"N6", nullptr},
+        {"ListenForConnections1", "&Listen for Connections"},
     };
     ASSERT_EQ(items.size(), EntryCount);
     ASSERT_EQ(entries.size(), EntryCount);
@@ -90,7 +92,7 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To25) {
     }
 }
 
-TEST(MenuDispatchTest, IdentifiersOutside10To25ClickNothing) {
+TEST(MenuDispatchTest, IdentifiersOutside10To27ClickNothing) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     RecordedMessages messages;
@@ -217,7 +219,8 @@ TEST(MenuDispatchTest, MenuOfferedOnTheViewerWindowWholeAndOnTheDialogWhereItAct
         }
         return shown;
     }();
-    EXPECT_EQ(captions, (std::vector<QString>{"&New Connection", "&About"}));
+    EXPECT_EQ(captions,
+              (std::vector<QString>{"&New Connection", "&About", "&Listen for Connections"}));
     // The menu key is the viewer's own: the server never sees it.
     for (const ClientMessage& key : session.server.MessagesOfType(4)) {
         EXPECT_NE(ReadU32(key.bytes, 4), 0xFFC5u);
