@@ -21,9 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint32_t Caps = 0x01000000;
-constexpr std::uint32_t AllActions = 0x1F000000;
-constexpr std::uint32_t Text = 0x1;
+using namespace support::clipboard;
 
 // About 10^6 bytes of UTF-8 that compresses about as prose does: lines of words drawn by a
 // fixed pseudo-random sequence, numbers, a euro sign, Japanese and an emoji, LF ends.
@@ -93,7 +91,8 @@ bool Start(ScriptedSession& s, bool extended) {
         return true;
     const std::vector<std::uint32_t> sizes = {4u * 1024 * 1024};
     const std::size_t before = s.SentSinceStart().size();
-    if (!s.Deliver(support::ServerClipboardCaps(AllActions | Text, sizes)) ||
+    if (!s.Deliver(
+            support::ServerClipboardCaps(Caps | Request | Peek | Notify | Provide | Text, sizes)) ||
         !PumpUntil([&] { return s.SentSinceStart().size() > before; }))
         return Failed("the caps were not answered");
     return true;

@@ -36,7 +36,8 @@ bool TCorvexVNCViewer::ServerClipboard(const ServerClipboardMessage& message) {
                ProvideClipboardText(WithCrLfLineEnds(lastClipboardText_));
     if (Has(flags, ClipboardPeek)) {
         const bool hasText = transferLocalClipboard_ && !lastClipboardText_.empty();
-        return messages_.ClipboardAction(ClipboardNotify | (hasText ? ClipboardText : 0));
+        return messages_.ClipboardAction(hasText ? ClipboardNotify | ClipboardText
+                                                 : std::uint32_t{ClipboardNotify});
     }
     if (Has(flags, ClipboardNotify | ClipboardText))
         return !transferServerClipBoard_ ||

@@ -15,20 +15,7 @@ using test::Bytes;
 using test::PutBytes;
 using test::PutU32;
 
-constexpr std::uint32_t Text = 0x1;
-constexpr std::uint32_t Html = 0x4;
-constexpr std::uint32_t Caps = 0x01000000;
-constexpr std::uint32_t Request = 0x02000000;
-constexpr std::uint32_t Peek = 0x04000000;
-constexpr std::uint32_t Notify = 0x08000000;
-constexpr std::uint32_t Provide = 0x10000000;
-
-Bytes WithLength(std::uint32_t length, const Bytes& rest) {
-    Bytes out{3, 0, 0, 0};
-    PutU32(out, length);
-    PutBytes(out, rest);
-    return out;
-}
+using namespace support::clipboard;
 
 Bytes ProvideOf(const Bytes& plain, std::uint32_t formats = Text) {
     return ServerClipboard(Provide | formats, Deflated(plain));
@@ -76,9 +63,11 @@ NamedStreams ClipboardHostileSessions() {
     Bytes trailing = Deflated(Sized(2, {'o', 0}));
     trailing.insert(trailing.end(), 16, 0xA5);
     NamedStreams all = {
-        {"clipboard-length-minus-one", WithLength(0xFFFFFFFF, {0x10})},
-        {"clipboard-length-most-negative", WithLength(0x80000000, Bytes(64, 0x10))},
-        {"clipboard-caps-cut-short", WithLength(0xFFFFFFF9, {0x01, 0, 0, 0x07, 0, 0, 1})},
+        {"clipboard-length-minus-one", support::ServerCutTextWithLength(0xFFFFFFFF, Bytes{0x10})},
+        {"clipboard-length-most-negative",
+         support::ServerCutTextWithLength(0x80000000, Bytes(64, 0x10))},
+        {"clipboard-caps-cut-short",
+         support::ServerCutTextWithLength(0xFFFFFFF9, Bytes{0x01, 0, 0, 0x07, 0, 0, 1})},
         {"clipboard-not-zlib", ServerClipboard(Provide | Text, Bytes(32, 0x55))},
         {"clipboard-size-past-the-data", ProvideOf(Sized(1000, {'s', 'h', 'o', 'r', 't'}))},
         {"clipboard-stream-cut-short", ServerClipboard(Provide | Text, half)},

@@ -17,13 +17,9 @@ using support::ServerClipboard;
 using support::ServerClipboardCaps;
 using support::ServerProvidesText;
 
-constexpr std::uint32_t Text = 0x00000001;
-constexpr std::uint32_t Caps = 0x01000000;
-constexpr std::uint32_t Request = 0x02000000;
-constexpr std::uint32_t Peek = 0x04000000;
-constexpr std::uint32_t Notify = 0x08000000;
-constexpr std::uint32_t Provide = 0x10000000;
-constexpr std::uint32_t EveryAction = Caps | Request | Peek | Notify | Provide;
+namespace flag = support::clipboard;
+constexpr std::uint32_t EveryAction =
+    flag::Caps | flag::Request | flag::Peek | flag::Notify | flag::Provide;
 
 // The caps the control answers with: text alone, every action, at most 4 MiB of text.
 const Bytes ClientCaps = {6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF8, 0x1F, 0, 0, 1, 0, 0x40, 0, 0};
@@ -47,7 +43,7 @@ protected:
     // taken off what it sent.
     void ServerCaps(std::uint32_t maxText) {
         const std::vector<std::uint32_t> sizes = {maxText};
-        ASSERT_TRUE(s.Deliver(ServerClipboardCaps(EveryAction | Text, sizes)));
+        ASSERT_TRUE(s.Deliver(ServerClipboardCaps(EveryAction | flag::Text, sizes)));
         ASSERT_EQ(SentAfter(0, ClientCaps.size()), ClientCaps);
         taken_ = ClientCaps.size();
     }
@@ -116,7 +112,7 @@ TEST(ExtendedClipboardAnnouncementTest, SetEncodingsNamesItOnlyWhenOn) {
 // Split anywhere, the server's caps are answered once each time they come.
 TEST_F(ExtendedClipboardSessionTest, CapsAreAnsweredWithTheClientsOwn) {
     const std::vector<std::uint32_t> sizes = {0};
-    const Bytes caps = ServerClipboardCaps(EveryAction | Text, sizes);
+    const Bytes caps = ServerClipboardCaps(EveryAction | flag::Text, sizes);
     for (const Cuts& cuts : EveryDelivery(caps.size())) {
         SCOPED_TRACE(Describe(cuts));
         ASSERT_TRUE(s.Deliver(caps, cuts));
@@ -129,7 +125,7 @@ TEST_F(ExtendedClipboardSessionTest, CapsAreAnsweredWithTheClientsOwn) {
 // with LF line ends, and does not go back to the server.
 TEST_F(ExtendedClipboardSessionTest, NotifiedTextIsRequestedAndProvidedTextReachesTheHost) {
     ServerCaps(0);
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Notify | Text)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Notify | flag::Text)));
     EXPECT_EQ(Next(TextRequest.size()), TextRequest);
 
     const std::string wire = Euro + " " + Nihon + "\r\n" + Grin + "\r\n";
@@ -154,10 +150,10 @@ TEST_F(ExtendedClipboardSessionTest, LocalTextIsNotifiedThenProvidedOnRequest) {
     ASSERT_TRUE(s.viewer.CheckLocalClipboard());
     EXPECT_EQ(Next(TextNotify.size()), TextNotify);
 
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Request | Text)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Request | flag::Text)));
     const auto provide = NextClipboard();
     ASSERT_TRUE(provide);
-    EXPECT_EQ(provide->flags, Provide | Text);
+    EXPECT_EQ(provide->flags, flag::Provide | flag::Text);
     EXPECT_EQ(provide->text, Euro + "\r\n" + Nihon + Grin + std::string(1, '\0'));
 }
 
@@ -168,7 +164,7 @@ TEST_F(ExtendedClipboardSessionTest, LocalTextIsProvidedUnaskedUpToTheServersLim
     ASSERT_TRUE(s.viewer.CheckLocalClipboard());
     const auto provide = NextClipboard();
     ASSERT_TRUE(provide);
-    EXPECT_EQ(provide->flags, Provide | Text);
+    EXPECT_EQ(provide->flags, flag::Provide | flag::Text);
     EXPECT_EQ(provide->text, std::string("a\r\nbcde\0", 8));
 
     s.host.clipboard = "a\nbcdef";
@@ -178,12 +174,12 @@ TEST_F(ExtendedClipboardSessionTest, LocalTextIsProvidedUnaskedUpToTheServersLim
 
 TEST_F(ExtendedClipboardSessionTest, PeekIsAnsweredWithWhatThereIs) {
     ServerCaps(0);
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Peek)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Peek)));
     EXPECT_EQ(Next(EmptyNotify.size()), EmptyNotify);
     s.host.clipboard = "x";
     ASSERT_TRUE(s.viewer.CheckLocalClipboard());
     EXPECT_EQ(Next(TextNotify.size()), TextNotify);
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Peek)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Peek)));
     EXPECT_EQ(Next(TextNotify.size()), TextNotify);
 }
 
@@ -194,10 +190,10 @@ TEST_F(ExtendedClipboardSessionTest, TransferSwitchedOffLeavesActionsUnanswered)
     s.viewer.SetTransferServerClipBoard(false);
     s.viewer.SetTransferLocalClipboard(false);
     s.host.clipboard = "kept";
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Notify | Text)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Notify | flag::Text)));
     ASSERT_TRUE(s.Deliver(ServerProvidesText("not taken")));
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Request | Text)));
-    ASSERT_TRUE(s.Deliver(ServerClipboard(Peek)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Request | flag::Text)));
+    ASSERT_TRUE(s.Deliver(ServerClipboard(flag::Peek)));
     EXPECT_EQ(Next(EmptyNotify.size()), EmptyNotify);
     EXPECT_EQ(s.host.clipboard, "kept");
     EXPECT_EQ(Unread(), 0u);
@@ -257,19 +253,12 @@ TEST_P(ExtendedClipboardHostileSessionTest, StreamGoesOnBehindIt) {
     EXPECT_FALSE(s.Closed());
 }
 
-Bytes WithLength(std::uint32_t length, const Bytes& body) {
-    Bytes out{3, 0, 0, 0};
-    PutU32(out, length);
-    PutBytes(out, body);
-    return out;
-}
-
 // Deflated zeros behind a size field: 64 MiB once inflated.
 Bytes Bomb(std::uint32_t size) {
     Bytes plain;
     PutU32(plain, size);
     plain.resize(64u * 1024 * 1024);
-    return ServerClipboard(Provide | Text, support::Deflated(plain));
+    return ServerClipboard(flag::Provide | flag::Text, support::Deflated(plain));
 }
 
 const std::string CorruptLine = "Server Clipboard Data Corrupt, Skipped";
@@ -277,9 +266,14 @@ const std::string CorruptLine = "Server Clipboard Data Corrupt, Skipped";
 INSTANTIATE_TEST_SUITE_P(
     Messages, ExtendedClipboardHostileSessionTest,
     ::testing::Values(
-        HostileMessage{"LengthMinusOne", WithLength(0xFFFFFFFF, {0x10}), {CorruptLine}},
-        HostileMessage{"LengthMinusFour", WithLength(0xFFFFFFFC, {0x10, 0, 0, 1}), {CorruptLine}},
-        HostileMessage{"NotZlib", ServerClipboard(Provide | Text, Bytes(20, 0x42)), {CorruptLine}},
+        HostileMessage{"LengthMinusOne",
+                       support::ServerCutTextWithLength(0xFFFFFFFF, Bytes{0x10}),
+                       {CorruptLine}},
+        HostileMessage{"LengthMinusFour",
+                       support::ServerCutTextWithLength(0xFFFFFFFC, Bytes{0x10, 0, 0, 1}),
+                       {CorruptLine}},
+        HostileMessage{
+            "NotZlib", ServerClipboard(flag::Provide | flag::Text, Bytes(20, 0x42)), {CorruptLine}},
         HostileMessage{"BombOverTheLimit",
                        Bomb(64u * 1024 * 1024),
                        {"Server Clipboard Text Too Long, Skipped:67108864"}},

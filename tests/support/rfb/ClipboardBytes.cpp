@@ -6,7 +6,7 @@ namespace corvex::support {
 
 namespace {
 
-constexpr std::uint32_t ProvideText = 0x10000001;
+constexpr std::uint32_t ProvideText = clipboard::Provide | clipboard::Text;
 constexpr std::size_t HeaderSize = 8;
 
 std::uint32_t U32At(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -38,11 +38,16 @@ std::optional<Bytes> Inflated(std::span<const std::uint8_t> compressed) {
 
 } // namespace
 
-Bytes ServerClipboard(std::uint32_t flags, std::span<const std::uint8_t> body) {
+Bytes ServerCutTextWithLength(std::uint32_t length, std::span<const std::uint8_t> rest) {
     Bytes out;
-    ByteWriter(out).U8(3).U8(0).U16(0).U32(0u - static_cast<std::uint32_t>(4 + body.size()));
-    ByteWriter(out).U32(flags).Append(body);
+    ByteWriter(out).U8(3).U8(0).U16(0).U32(length).Append(rest);
     return out;
+}
+
+Bytes ServerClipboard(std::uint32_t flags, std::span<const std::uint8_t> body) {
+    Bytes rest;
+    ByteWriter(rest).U32(flags).Append(body);
+    return ServerCutTextWithLength(0u - static_cast<std::uint32_t>(rest.size()), rest);
 }
 
 Bytes ServerClipboardCaps(std::uint32_t flags, std::span<const std::uint32_t> maxSizes) {

@@ -12,6 +12,20 @@ namespace corvex::support {
 
 // Extended clipboard messages as a scripted server sends them, and the client's read back.
 
+// The bits of their flags.
+namespace clipboard {
+constexpr std::uint32_t Text = 0x00000001;
+constexpr std::uint32_t Html = 0x00000004;
+constexpr std::uint32_t Caps = 0x01000000;
+constexpr std::uint32_t Request = 0x02000000;
+constexpr std::uint32_t Peek = 0x04000000;
+constexpr std::uint32_t Notify = 0x08000000;
+constexpr std::uint32_t Provide = 0x10000000;
+} // namespace clipboard
+
+// A ServerCutText with this length field, whatever follows.
+Bytes ServerCutTextWithLength(std::uint32_t length, std::span<const std::uint8_t> rest);
+
 // A ServerCutText whose negative length covers the flags and the body.
 Bytes ServerClipboard(std::uint32_t flags, std::span<const std::uint8_t> body = {});
 // Caps: the largest size taken of each format named in the flags.

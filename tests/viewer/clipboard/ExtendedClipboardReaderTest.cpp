@@ -17,7 +17,7 @@ using support::Deflated;
 using support::ProvideTextBody;
 
 constexpr std::uint32_t Limit = 1000; // the largest text taken in these tests
-constexpr std::uint32_t ProvideText = 0x10000001;
+constexpr std::uint32_t ProvideText = support::clipboard::Provide | support::clipboard::Text;
 
 // A message body: the flags, then the rest.
 Bytes Body(std::uint32_t flags, const Bytes& rest = {}) {
