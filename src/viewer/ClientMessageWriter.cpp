@@ -3,6 +3,7 @@
 #include "viewer/WireWriter.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,7 @@ constexpr std::size_t FramebufferUpdateRequestSize = 10;
 constexpr std::size_t KeyEventSize = 8;
 constexpr std::size_t PointerEventSize = 6;
 constexpr std::size_t ClientCutTextHeaderSize = 8;
+constexpr std::size_t ClipboardFlagsSize = 4;
 
 // The two padding bytes of a key event go out as 1 1, as this viewer has always sent them.
 constexpr std::uint8_t KeyEventPadding[] = {1, 1};
@@ -65,6 +67,23 @@ bool ClientMessageWriter::Write(ClientMessageType type, std::size_t size,
         fields.U8(static_cast<std::uint8_t>(type));
         write(fields);
     });
+}
+
+template <class Fields>
+bool ClientMessageWriter::WriteClipboard(std::uint32_t flags, std::size_t size,
+                                         const Fields& write) const {
+    const std::size_t body = ClipboardFlagsSize + size;
+    // The length field holds the body's size negated; a body that it cannot hold is not sent.
+    if (body > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return true;
+    const std::uint32_t length = 0u - static_cast<std::uint32_t>(body);
+    return Write(ClientMessageType::ClientCutText, ClientCutTextHeaderSize + body,
+                 [&](WireWriter& fields) {
+                     fields.Zeros(3);
+                     fields.U32(length);
+                     fields.U32(flags);
+                     write(fields);
+                 });
 }
 
 bool ClientMessageWriter::ProtocolVersion(RfbVersion version) const {
@@ -161,6 +180,20 @@ bool ClientMessageWriter::ClientCutText(std::string_view latin1) const {
         fields.U32(static_cast<std::uint32_t>(latin1.size()));
         fields.Bytes(latin1.data(), latin1.size());
     });
+}
+
+bool ClientMessageWriter::ClipboardCaps(std::uint32_t flags,
+                                        std::span<const std::uint32_t> maxSizes) const {
+    return WriteClipboard(flags, U32Size * maxSizes.size(), [&](WireWriter& fields) {
+        for (const std::uint32_t size : maxSizes)
+            fields.U32(size);
+    });
+}
+
+bool ClientMessageWriter::ClipboardAction(std::uint32_t flags,
+                                          std::span<const std::uint8_t> data) const {
+    return WriteClipboard(flags, data.size(),
+                          [&](WireWriter& fields) { fields.Bytes(data.data(), data.size()); });
 }
 
 } // namespace corvex::viewer

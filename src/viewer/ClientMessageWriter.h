@@ -59,6 +59,13 @@ public:
     [[nodiscard]] bool PointerEvent(std::uint8_t buttonMask, int x, int y) const;
     // The text goes out as given, in Latin-1.
     [[nodiscard]] bool ClientCutText(std::string_view latin1) const;
+    // The extended clipboard's messages: ClientCutText with a negative length, then the flags
+    // and, for caps, the largest size taken of each format named, or, for provide, the
+    // compressed data.
+    [[nodiscard]] bool ClipboardCaps(std::uint32_t flags,
+                                     std::span<const std::uint32_t> maxSizes) const;
+    [[nodiscard]] bool ClipboardAction(std::uint32_t flags,
+                                       std::span<const std::uint8_t> data = {}) const;
 
 private:
     // Builds a message of `size` bytes with write(WireWriter&) and sends it.
@@ -66,6 +73,9 @@ private:
     // A session message: its type byte, then its fields.
     template <class Fields>
     bool Write(ClientMessageType type, std::size_t size, const Fields& write) const;
+    // An extended clipboard message whose body after the flags is `size` bytes.
+    template <class Fields>
+    bool WriteClipboard(std::uint32_t flags, std::size_t size, const Fields& write) const;
 
     Send send_;
 };

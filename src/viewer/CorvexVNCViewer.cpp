@@ -166,6 +166,7 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     resizedInUpdate_ = false;
     recvBuffer_.Clear();
     reader_.Reset();
+    serverClipboard_.reset();
     display_.SetFrame(nullptr);
     frameBitmap_.reset();
     host_.ResetCursorShape();

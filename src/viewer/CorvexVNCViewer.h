@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvex::net {
@@ -137,6 +138,11 @@ public:
     // announced to the server at once.
     bool LocalCursor() const { return localCursor_; }
     void SetLocalCursor(bool v);
+    // Clipboard text in UTF-8 with servers that take it (the extended clipboard), announced
+    // with the encodings, so it takes effect at the next SetCodec or session. Off: Latin-1
+    // cut text alone.
+    bool ExtendedClipboard() const { return extendedClipboard_; }
+    void SetExtendedClipboard(bool v) { extendedClipboard_ = v; }
     // The stored-only integer property (its name is taken by the display accessor).
     int DisplayValue() const { return displayValue_; }
     void SetDisplayValue(int v) { displayValue_ = v; }
@@ -311,6 +317,14 @@ private:
     bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
+    // The extended clipboard (in ClipboardExchange.cpp).
+    bool ServerClipboard(const ServerClipboardMessage& message) override;
+    [[nodiscard]] bool SendClipboardCaps();
+    bool ServerTakesClipboardText() const;
+    // The local text to the server through the extended clipboard; provided as it goes out
+    // (lines ending in CR LF).
+    [[nodiscard]] bool OfferClipboardText(const std::string& utf8);
+    [[nodiscard]] bool ProvideClipboardText(std::string_view wireText);
     bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
 
     // Runs what may raise events, whose handlers may close the session; true when it is
@@ -370,6 +384,7 @@ private:
     bool transferServerClipBoard_ = true;
     int displayValue_ = 0;
     bool localCursor_ = true;
+    bool extendedClipboard_ = false;
 
     TSessionState sessionState_ = vsIdle;
     RfbVersion version_ = RfbVersion::V3_3; // answered to the server's version
@@ -397,7 +412,9 @@ private:
     ConnectFailure connectFailure_;
 
     // Input forwarding state (kept by CorvexVNCViewerInput.cpp).
-    std::string lastClipboardText_;          // the text last sent to the server
+    std::string lastClipboardText_; // the text last sent to the server
+    // What the server takes through the extended clipboard, once it said so this session.
+    std::optional<ServerClipboardMessage> serverClipboard_;
     std::vector<std::uint32_t> heldKeySyms_; // keysyms pressed and not yet released
 };
 

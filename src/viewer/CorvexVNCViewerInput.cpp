@@ -1,4 +1,5 @@
 #include "viewer/CorvexVNCViewer.h"
+#include "viewer/clipboard/ClipboardText.h"
 #include "viewer/input/KeyMap.h"
 
 #include <algorithm>
@@ -122,14 +123,17 @@ bool TCorvexVNCViewer::CheckLocalClipboard() {
     if (!SessionRunning() || !transferLocalClipboard_) {
         return true;
     }
-    std::string text = host_.ClipboardText();
+    const std::string text = host_.ClipboardText();
     if (text == lastClipboardText_) {
         return true;
     }
     lastClipboardText_ = text;
-    // The text goes out with a closing zero byte, counted in its length.
-    text.push_back('\0');
-    return messages_.ClientCutText(text);
+    if (ServerTakesClipboardText())
+        return OfferClipboardText(text);
+    // The text goes out in Latin-1 with a closing zero byte, counted in its length.
+    std::string latin1 = Utf8ToLatin1(text);
+    latin1.push_back('\0');
+    return messages_.ClientCutText(latin1);
 }
 
 } // namespace corvex::viewer

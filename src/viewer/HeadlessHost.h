@@ -48,7 +48,7 @@ public:
     void Invalidate() override {}
 
     std::string ClipboardText() const override { return clipboard; }
-    void SetClipboardText(const std::string& latin1) override { clipboard = latin1; }
+    void SetClipboardText(const std::string& utf8) override { clipboard = utf8; }
 
     bool KeyDown(int) const override { return false; }
     bool KeyToggled(int) const override { return false; }

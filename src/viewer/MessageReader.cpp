@@ -60,6 +60,7 @@ void ServerMessageReader::Reset() {
     decoder_ = nullptr;
     decoderStatus_.clear();
     skipRemaining_ = 0;
+    extendedClipboard_ = false;
     awaited_ = 0;
     updatePixels_.reset();
     decoders_.StartSession();
@@ -75,6 +76,8 @@ ServerMessageReader::Next ServerMessageReader::Step(FrameBitmap& frame) {
         return ReadRectData(frame);
     case msSkipBytes:
         return SkipBytes();
+    case msClipboardData:
+        return ReadClipboardData();
     }
     return Next::Stop;
 }
@@ -130,6 +133,13 @@ ServerMessageReader::Next ServerMessageReader::ReadServerCutText() {
     WireCursor header(in_.Data(), CutTextHeaderSize);
     header.Skip(4); // message type, padding
     const std::uint32_t length = header.U32();
+    // A negative length: the body of an extended clipboard message, that many bytes.
+    if (extendedClipboard_ && (length & 0x80000000u) != 0) {
+        in_.Consume(CutTextHeaderSize);
+        clipboard_.Begin(0u - length);
+        msgState_ = msClipboardData;
+        return Next::Step;
+    }
     if (length > MaxBufferedMessage) {
         in_.Consume(CutTextHeaderSize);
         skipRemaining_ = length;
@@ -143,6 +153,16 @@ ServerMessageReader::Next ServerMessageReader::ReadServerCutText() {
     std::string text(length, '\0');
     in_.ReadBytes(text.data(), text.size());
     return GoOnIf(handler_.ServerCutText(text));
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadClipboardData() {
+    if (!clipboard_.Read(in_))
+        return Next::WaitForData;
+    msgState_ = msMessageType;
+    const ServerClipboardMessage& message = clipboard_.Message();
+    if (!message.skipped.empty() && !handler_.MessageStatus(message.skipped))
+        return Next::Stop;
+    return GoOnIf(handler_.ServerClipboard(message));
 }
 
 ServerMessageReader::Next ServerMessageReader::SkipBytes() {

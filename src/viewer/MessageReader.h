@@ -2,6 +2,8 @@
 
 #include "viewer/CursorShape.h"
 #include "viewer/PixelConverter.h"
+#include "viewer/clipboard/ClipboardFlags.h"
+#include "viewer/clipboard/ExtendedClipboardReader.h"
 #include "viewer/decoders/CursorDecoder.h"
 #include "viewer/decoders/DecoderSet.h"
 #include "viewer/decoders/RectDecoder.h"
@@ -21,7 +23,8 @@ enum TMsgState : std::uint8_t {
     msRectHeader = 1,
     msRectData = 2,
     msMessageType = 3,
-    msSkipBytes = 4, // dropping the rest of a message too long to buffer
+    msSkipBytes = 4,     // dropping the rest of a message too long to buffer
+    msClipboardData = 5, // reading the body of an extended clipboard message
 };
 
 // What the reader hands on. Every call returns whether the session is still open; the
@@ -43,6 +46,8 @@ public:
     [[nodiscard]] virtual bool Bell() = 0;
     // Clipboard text as the server sent it.
     [[nodiscard]] virtual bool ServerCutText(const std::string& text) = 0;
+    // An extended clipboard message (only once the extension has been announced).
+    [[nodiscard]] virtual bool ServerClipboard(const ServerClipboardMessage&) { return true; }
     // The stream cannot go on (an unknown message type, corrupt rectangle data); the session
     // is to end.
     [[nodiscard]] virtual bool StreamBroken(const std::string& reason) = 0;
@@ -69,6 +74,9 @@ public:
     // messages, so an update already under way goes on in the format it began in, whatever
     // the control now asks for: its rectangles keep being read, sized and converted in it.
     void FormatSwitching();
+    // Whether the extended clipboard has been announced to the server: a ServerCutText with a
+    // negative length is then one of its messages, not a text too long to take.
+    void SetExtendedClipboard(bool v) { extendedClipboard_ = v; }
 
     TMsgState MsgState() const { return msgState_; }
     int RectsTotal() const { return rectsTotal_; }
@@ -88,6 +96,7 @@ private:
     Next ReadFramebufferUpdate();
     Next ReadColourMapEntries();
     Next ReadServerCutText();
+    Next ReadClipboardData();
     Next ReadRectHeader();
     Next ReadRectData(FrameBitmap& frame);
     Next SkipBytes();
@@ -107,6 +116,8 @@ private:
     ServerMessageHandler& handler_;
     DecoderSet decoders_;
     CursorDecoder cursor_;
+    bool extendedClipboard_ = false;
+    ExtendedClipboardReader clipboard_{MaxClipboardText};
     RectDecoder* decoder_ = nullptr; // the current rectangle's, while msRectData
     // Decoders report into this; the lines are raised once the step is over, so no event
     // handler runs while a decoder holds the frame.

@@ -1,6 +1,7 @@
 #include "net/TUSocket.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/FrameBitmap.h"
+#include "viewer/clipboard/ClipboardText.h"
 
 #include <string>
 
@@ -13,9 +14,9 @@ namespace {
 constexpr int ReceiveChunk = 256;
 
 // The text ends at its first zero byte. Its line ends stay as they are: RFB and the local
-// clipboard both end lines with LF alone.
+// clipboard both end lines with LF alone. The host takes UTF-8.
 std::string UpToFirstZero(const std::string& text) {
-    return text.substr(0, text.find('\0'));
+    return Latin1ToUtf8(text.substr(0, text.find('\0')));
 }
 
 } // namespace

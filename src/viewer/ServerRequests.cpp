@@ -81,6 +81,9 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     }
     if (localCursor_)
         encodings.push_back(EncodingCursor);
+    if (extendedClipboard_)
+        encodings.push_back(EncodingExtendedClipboard);
+    reader_.SetExtendedClipboard(extendedClipboard_);
     return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 

@@ -36,9 +36,9 @@ public:
     // Ask for a full repaint later.
     virtual void Invalidate() = 0;
 
-    // Clipboard text in Latin-1, as RFB carries it.
+    // Clipboard text in UTF-8 (the control converts for servers that take Latin-1 alone).
     virtual std::string ClipboardText() const = 0;
-    virtual void SetClipboardText(const std::string& latin1) = 0;
+    virtual void SetClipboardText(const std::string& utf8) = 0;
 
     // Key state by virtual-key code: held down, and toggled (Caps Lock on).
     virtual bool KeyDown(int virtualKey) const = 0;

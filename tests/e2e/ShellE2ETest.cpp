@@ -20,6 +20,8 @@ using namespace std::chrono_literals;
 constexpr int DesktopWidth = 640;
 constexpr int DesktopHeight = 480;
 constexpr char Password[] = "shell-e2e";
+// Room for the longest clipboard text of the tests, which Xvnc's own limit (256 KiB) is not.
+constexpr int MaxCutText = 4 * 1024 * 1024;
 
 bool OnPath(const std::string& program) {
     return RunToEnd({"sh", "-c", "command -v " + program}) == 0;
@@ -54,8 +56,10 @@ protected:
                 GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
             }
         }
-        server_ = std::make_unique<XvncServer>(XvncServer::Options{
-            .width = DesktopWidth, .height = DesktopHeight, .password = Password});
+        server_ = std::make_unique<XvncServer>(XvncServer::Options{.width = DesktopWidth,
+                                                                   .height = DesktopHeight,
+                                                                   .password = Password,
+                                                                   .maxCutText = MaxCutText});
         ASSERT_TRUE(server_->Running());
         xterm_ = StartXClient(*server_, {"xterm", "-geometry", "60x15+0+0"});
         ASSERT_TRUE(Eventually([&] { return !ServerWindows("xterm").empty(); }));
@@ -205,6 +209,14 @@ protected:
                           dir_));
     }
 
+    // Puts the text on the display's clipboard from a file, for texts too long for a command
+    // line.
+    void CopyFileOn(const std::string& display, const std::string& text) {
+        const std::string file = dir_.Path("copied.txt");
+        std::ofstream(file, std::ios::binary) << text;
+        ASSERT_TRUE(RunOn(display, {"xclip", "-selection", "clipboard", "-i", file}, dir_));
+    }
+
     TempDir dir_;
     std::unique_ptr<XvncServer> server_;
     std::unique_ptr<ChildProcess> xterm_;
@@ -255,6 +267,38 @@ TEST_F(ShellE2ETest, ClipboardTextArrivesOnTheOtherSide) {
     std::string arrived;
     EXPECT_TRUE(Eventually([&] { return (arrived = ClipboardOn(local_.Name())) == onServer; }))
         << "the viewer's clipboard holds \"" << arrived << "\"";
+}
+
+// Text outside Latin-1 and a long text cross unchanged both ways through the extended
+// clipboard, which the viewer and Xvnc both speak; lines keep their LF ends on both sides.
+TEST_F(ShellE2ETest, Utf8ClipboardTextRoundTripsUnchanged) {
+    std::string long1MB;
+    for (int line = 0; long1MB.size() < 1000 * 1000; ++line)
+        long1MB +=
+            "\u20AC \u65E5\u672C \U0001F600 line " + std::to_string(line) + " of the long text\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"euro", "\u20AC"},
+                 {"japanese", "\u65E5\u672C"},
+                 {"emoji", "\U0001F600"},
+                 {"mixed lines", "caf\u00E9 \u20AC\n\u65E5\u672C\n"},
+                 {"1 MB", long1MB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string toServer = c.text + " from the viewer";
+        CopyFileOn(local_.Name(), toServer);
+        std::string arrived;
+        EXPECT_TRUE(Eventually([&] {
+            return (arrived = ClipboardOn(server_->DisplayName())) == toServer;
+        })) << arrived.size()
+            << " bytes on the server: \"" << arrived.substr(0, 80) << "\"";
+
+        const std::string toViewer = c.text + " from the server";
+        CopyFileOn(server_->DisplayName(), toViewer);
+        EXPECT_TRUE(Eventually([&] { return (arrived = ClipboardOn(local_.Name())) == toViewer; }))
+            << arrived.size() << " bytes in the viewer: \"" << arrived.substr(0, 80) << "\"";
+    }
 }
 
 // The server goes away in the middle of the session: its window stays and says so over the

@@ -3,6 +3,7 @@
 // sessions and handshakes that have broken other viewers, which join the regression inputs.
 // Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
+#include "ClipboardSeeds.h"
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
 #include "TightSeeds.h"
@@ -465,6 +466,18 @@ int main(int argc, char** argv) {
             PutBytes(input, session);
             written &= WriteFile(regressions / ("hostile-" + name + "-" + v.name), input);
         }
+    }
+    // The extended clipboard, announced by the viewer.
+    FuzzSetup clipboardSetup = MakeSetup(vncHextile, variants[0]);
+    clipboardSetup.extendedClipboard = true;
+    const Bytes clipboardHeader = fuzz::WriteSetup(clipboardSetup);
+    Bytes clipboard = clipboardHeader;
+    PutBytes(clipboard, fuzz::ClipboardSession());
+    written &= WriteFile(corpus / "clipboard-session", clipboard);
+    for (const auto& [name, session] : fuzz::ClipboardHostileSessions()) {
+        Bytes input = clipboardHeader;
+        PutBytes(input, session);
+        written &= WriteFile(regressions / ("hostile-" + name), input);
     }
     const auto writeHandshakes = [&](const std::filesystem::path& folder, const char* prefix,
                                      const fuzz::NamedStreams& streams,

@@ -87,6 +87,17 @@ const MessageCase Cases[] = {
      [](auto& w) { return w.ClientCutText(std::string("ab\0", 3)); },
      {6, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 0}},
     {"ClientCutTextEmpty", [](auto& w) { return w.ClientCutText(""); }, {6, 0, 0, 0, 0, 0, 0, 0}},
+    {"ClipboardCapsLengthIsNegative",
+     [](auto& w) { return w.ClipboardCaps(0x1F000001, std::vector<std::uint32_t>{0x400000}); },
+     {6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF8, 0x1F, 0, 0, 1, 0, 0x40, 0, 0}},
+    {"ClipboardActionWithoutData",
+     [](auto& w) { return w.ClipboardAction(0x02000001); },
+     {6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFC, 0x02, 0, 0, 1}},
+    {"ClipboardActionWithData",
+     [](auto& w) {
+         return w.ClipboardAction(0x10000001, Bytes{0x78, 0x9C});
+     },
+     {6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFA, 0x10, 0, 0, 1, 0x78, 0x9C}},
 };
 
 class ClientMessageWriterTest : public ::testing::TestWithParam<MessageCase> {};

@@ -74,6 +74,7 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetJpegQuality(connection.quality);
     viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
     viewer.SetLocalCursor(options.localCursor);
+    viewer.SetExtendedClipboard(true);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
     if (proxy)
         launch::ApplyProxy(viewer.Socket(), *proxy);

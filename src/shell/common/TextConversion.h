@@ -5,10 +5,6 @@
 
 namespace corvex::shell {
 
-// RFB clipboard text is Latin-1; characters outside it become '?'.
-std::string ToLatin1(const QString& text);
-QString FromLatin1(const std::string& latin1);
-
 // Text a server chose (desktop name, reasons in status lines): UTF-8 when it is valid
 // UTF-8, as most servers send it, otherwise Latin-1.
 QString FromServerText(const std::string& text);

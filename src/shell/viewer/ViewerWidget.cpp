@@ -1,6 +1,5 @@
 #include "shell/viewer/ViewerWidget.h"
 
-#include "shell/common/TextConversion.h"
 #include "shell/viewer/DevicePixels.h"
 #include "shell/viewer/ScrollBarNeed.h"
 #include "shell/viewer/StretchDrawing.h"
@@ -34,7 +33,7 @@ QImage FrameImage(const viewer::FrameBitmap& frame) {
 ViewerWidget::ViewerWidget(QWidget* parent)
     : QAbstractScrollArea(parent),
       nativeLockState_(QGuiApplication::platformName() == QLatin1String("xcb")),
-      clipboardText_(ToLatin1(QGuiApplication::clipboard()->text())), control_(*this) {
+      clipboardText_(QGuiApplication::clipboard()->text().toStdString()), control_(*this) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -49,7 +48,7 @@ ViewerWidget::ViewerWidget(QWidget* parent)
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard) {
-            clipboardText_ = ToLatin1(clipboard->text());
+            clipboardText_ = clipboard->text().toStdString();
         }
     });
 }
@@ -167,9 +166,9 @@ std::string ViewerWidget::ClipboardText() const {
     return clipboardText_;
 }
 
-void ViewerWidget::SetClipboardText(const std::string& latin1) {
-    clipboardText_ = latin1;
-    QGuiApplication::clipboard()->setText(FromLatin1(latin1));
+void ViewerWidget::SetClipboardText(const std::string& utf8) {
+    clipboardText_ = utf8;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
 }
 
 bool ViewerWidget::KeyDown(int virtualKey) const {

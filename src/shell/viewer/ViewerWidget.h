@@ -53,7 +53,7 @@ public:
                        int dstX, int dstY, int dstW, int dstH) override;
     void Invalidate() override;
     std::string ClipboardText() const override;
-    void SetClipboardText(const std::string& latin1) override;
+    void SetClipboardText(const std::string& utf8) override;
     bool KeyDown(int virtualKey) const override;
     bool KeyToggled(int virtualKey) const override;
     void Beep() override;

@@ -53,6 +53,7 @@ TViewer_F::TViewer_F() : view_(new ViewerWidget(this)) {
     control.SetTransferLocalClipboard(true);
     control.SetTransferMouse(true);
     control.SetTransferServerClipBoard(true);
+    control.SetExtendedClipboard(true);
     control.SetRequestFreames(true);
     control.SetStretch(false);
 

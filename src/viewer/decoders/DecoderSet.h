@@ -28,6 +28,8 @@ enum RectEncodingType : std::uint32_t {
     EncodingQualityLevel0 = 0xFFFFFFE0,
     // Pseudo-encodings -256 to -247: compression level 0 to 9.
     EncodingCompressLevel0 = 0xFFFFFF00,
+    // Pseudo-encoding 0xC0A1E5CE: clipboard messages in UTF-8 with formats and actions.
+    EncodingExtendedClipboard = 0xC0A1E5CE,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours

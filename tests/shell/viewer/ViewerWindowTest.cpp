@@ -31,6 +31,7 @@ TEST(ViewerWindowTest, CreatedHiddenWithTheControlsSettings) {
     EXPECT_TRUE(control.TransferLocalClipboard());
     EXPECT_TRUE(control.TransferMouse());
     EXPECT_TRUE(control.TransferServerClipBoard());
+    EXPECT_TRUE(control.ExtendedClipboard());
     EXPECT_TRUE(control.RequestFreames());
     EXPECT_FALSE(control.Stretch());
 

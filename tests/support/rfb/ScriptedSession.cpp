@@ -61,8 +61,10 @@ bool ScriptedSession::StartRunning(int width, int height, const PixelFormat& for
         !PumpUntil([this] { return viewer.SessionRunning(); }))
         return false;
     const bool eightBit = viewer.ActivePixelFormat() != format;
+    // The extended clipboard's pseudo-encoding adds one encoding to SetEncodings.
     const std::size_t expected =
-        ClientHandshakeNone(eightBit, 0, false, viewer.LocalCursor()).size();
+        ClientHandshakeNone(eightBit, 0, false, viewer.LocalCursor()).size() +
+        (viewer.ExtendedClipboard() ? 4 : 0);
     if (!peer.WaitReceived(expected))
         return false;
     handshakeSent_ = expected;

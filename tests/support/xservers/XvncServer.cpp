@@ -147,6 +147,9 @@ bool XvncServer::Start(const Options& options, int display, int port) {
     if (!options.desktopName.empty()) {
         argv.insert(argv.end(), {"-desktop", options.desktopName});
     }
+    if (options.maxCutText > 0) {
+        argv.insert(argv.end(), {"-MaxCutText", std::to_string(options.maxCutText)});
+    }
     if (options.ipv6Only) {
         argv.insert(argv.end(), {"-interface", "::1"});
     }

@@ -33,6 +33,8 @@ public:
         std::string plainUser = {};
         std::string pamService = {};
         std::string desktopName = {};
+        // Xvnc only: the longest clipboard text it takes and sends (0: Xvnc's own limit).
+        int maxCutText = 0;
     };
 
     virtual ~VncTestServer() = default;
