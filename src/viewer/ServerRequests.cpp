@@ -81,6 +81,8 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     }
     if (localCursor_)
         encodings.push_back(EncodingCursor);
+    if (keysByPosition_)
+        encodings.push_back(EncodingExtendedKeyEvent);
     return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 

@@ -28,6 +28,9 @@ enum RectEncodingType : std::uint32_t {
     EncodingQualityLevel0 = 0xFFFFFFE0,
     // Pseudo-encodings -256 to -247: compression level 0 to 9.
     EncodingCompressLevel0 = 0xFFFFFF00,
+    // Pseudo-encoding -258: keys may go with their scan codes; an empty rectangle of it says
+    // the server wants them so.
+    EncodingExtendedKeyEvent = 0xFFFFFEFE,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours
