@@ -33,6 +33,9 @@ public:
         std::string plainUser = {};
         std::string pamService = {};
         std::string desktopName = {};
+        // Xvnc only: keys that come with scan codes are pressed by those codes, so that the
+        // server's own layout decides what they mean (by default Xvnc goes by the keysym).
+        bool rawKeyboard = false;
     };
 
     virtual ~VncTestServer() = default;
