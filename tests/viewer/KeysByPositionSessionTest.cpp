@@ -142,8 +142,9 @@ TEST(KeysByPositionSessionTest, ScanCodesGoOnlyWhereOfferedAndWanted) {
         SCOPED_TRACE(c.name);
         OfferedSession o(c.offer);
         ASSERT_TRUE(o.Start());
-        if (c.wanted)
+        if (c.wanted) {
             ASSERT_TRUE(o.Deliver(ScanCodesWanted()));
+        }
         EXPECT_EQ(o.s.viewer.ServerTakesScanCodes(), c.takesScanCodes);
         press(o.s.viewer);
         ASSERT_TRUE(o.WaitSent(c.expected.size()));
