@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   tigervnc-standalone-server tigervnc-tools x11vnc xvfb openbox xterm xdotool xclip x11-utils x11-apps x11-xserver-utils
+  x11-xkb-utils xkb-data
   microsocks dante-server openssh-server openssh-client
   libvncserver-dev libx11-dev xz-utils python3 procps iproute2 netbase openssl
   libgnutls28-dev gnutls-bin libpam-pwdfile

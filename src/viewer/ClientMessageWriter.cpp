@@ -39,6 +39,8 @@ constexpr std::size_t SetEncodingsHeaderSize = 4;
 constexpr std::size_t EncodingSize = 4;
 constexpr std::size_t FramebufferUpdateRequestSize = 10;
 constexpr std::size_t KeyEventSize = 8;
+constexpr std::size_t ExtendedKeyEventSize = 12;
+constexpr std::uint8_t ExtendedKeyEventSubtype = 0;
 constexpr std::size_t PointerEventSize = 6;
 constexpr std::size_t ClientCutTextHeaderSize = 8;
 constexpr std::size_t ClipboardFlagsSize = 4;
@@ -162,6 +164,16 @@ bool ClientMessageWriter::KeyEvent(std::uint32_t keysym, bool down) const {
         fields.U8(down ? 1 : 0);
         fields.Bytes(KeyEventPadding, sizeof KeyEventPadding);
         fields.U32(keysym);
+    });
+}
+
+bool ClientMessageWriter::ExtendedKeyEvent(std::uint32_t keysym, std::uint32_t scanCode,
+                                           bool down) const {
+    return Write(ClientMessageType::Qemu, ExtendedKeyEventSize, [&](WireWriter& fields) {
+        fields.U8(ExtendedKeyEventSubtype);
+        fields.U16(down ? 1 : 0);
+        fields.U32(keysym);
+        fields.U32(scanCode);
     });
 }
 

@@ -23,6 +23,7 @@ enum class ClientMessageType : std::uint8_t {
     KeyEvent = 4,
     PointerEvent = 5,
     ClientCutText = 6,
+    Qemu = 255,
 };
 
 // Builds every message the client sends, handshake answers included, and hands each one whole
@@ -54,6 +55,10 @@ public:
     [[nodiscard]] bool FramebufferUpdateRequest(bool incremental, std::uint16_t x, std::uint16_t y,
                                                 std::uint16_t width, std::uint16_t height) const;
     [[nodiscard]] bool KeyEvent(std::uint32_t keysym, bool down) const;
+    // A key with its position as well: the XT scan code (0xE0-prefixed codes with the top bit
+    // of their second byte set, as in 0xCD for 0xE0 0x4D) alongside the keysym.
+    [[nodiscard]] bool ExtendedKeyEvent(std::uint32_t keysym, std::uint32_t scanCode,
+                                        bool down) const;
     // Positions left of or above the frame go out as 0 rather than wrapping round to the far
     // edge.
     [[nodiscard]] bool PointerEvent(std::uint8_t buttonMask, int x, int y) const;

@@ -146,6 +146,7 @@ void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
     credentialsSent_ = false;
     // A new session: its first update request asks for the whole frame.
     updateRequestCount_ = 0;
+    serverTakesScanCodes_ = false;
 }
 
 void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {

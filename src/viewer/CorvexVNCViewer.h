@@ -143,6 +143,13 @@ public:
     // cut text alone.
     bool ExtendedClipboard() const { return extendedClipboard_; }
     void SetExtendedClipboard(bool v) { extendedClipboard_ = v; }
+    // Offers the server keys by their position: where it takes the offer, each key with a
+    // scan code goes out with that code besides its keysym, so the remote keyboard layout
+    // decides what the key means. Takes effect with the next announcement of the encodings.
+    bool KeysByPosition() const { return keysByPosition_; }
+    void SetKeysByPosition(bool v) { keysByPosition_ = v; }
+    // Whether the server of the running session took that offer.
+    bool ServerTakesScanCodes() const { return keysByPosition_ && serverTakesScanCodes_; }
     // The stored-only integer property (its name is taken by the display accessor).
     int DisplayValue() const { return displayValue_; }
     void SetDisplayValue(int v) { displayValue_ = v; }
@@ -198,10 +205,12 @@ public:
     void SetScrollY(int v) { display_.SetScrollY(v); }
 
     // Input forwarding (defined in CorvexVNCViewerInput.cpp); each returns whether the
-    // session is still open.
-    bool KeyDown(int virtualKey);
-    bool KeyUp(int virtualKey);
-    bool SendKeySym(std::uint32_t keysym, bool down);
+    // session is still open. A key's scan code is its XT (set 1) code as ExtendedKeyEvent
+    // takes it; NoScanCode where the key's position is not known.
+    static constexpr std::uint32_t NoScanCode = 0;
+    bool KeyDown(int virtualKey, std::uint32_t scanCode = NoScanCode);
+    bool KeyUp(int virtualKey, std::uint32_t scanCode = NoScanCode);
+    bool SendKeySym(std::uint32_t keysym, bool down, std::uint32_t scanCode = NoScanCode);
     // flags: left 0x1, right 0x2, shift 0x4, ctrl 0x8, middle 0x10; x, y in control
     // coordinates.
     bool MouseEvent(int flags, int x, int y);
@@ -325,6 +334,7 @@ private:
     // (lines ending in CR LF).
     [[nodiscard]] bool OfferClipboardText(const std::string& utf8);
     [[nodiscard]] bool ProvideClipboardText(std::string_view wireText);
+    bool ScanCodesWanted() override;
     bool StreamBroken(const std::string& reason) override { return Abandon(reason); }
 
     // Runs what may raise events, whose handlers may close the session; true when it is
@@ -385,6 +395,7 @@ private:
     int displayValue_ = 0;
     bool localCursor_ = true;
     bool extendedClipboard_ = false;
+    bool keysByPosition_ = false;
 
     TSessionState sessionState_ = vsIdle;
     RfbVersion version_ = RfbVersion::V3_3; // answered to the server's version
@@ -403,6 +414,7 @@ private:
     int updateRequestCount_ = 0;
     bool fullUpdateWanted_ = false;
     bool resizedInUpdate_ = false; // the frame took a new size in the update under way
+    bool serverTakesScanCodes_ = false;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far
     bool socketOpen_ = false;      // connected, and not yet reported closed
@@ -412,10 +424,14 @@ private:
     ConnectFailure connectFailure_;
 
     // Input forwarding state (kept by CorvexVNCViewerInput.cpp).
+    struct HeldKey {
+        std::uint32_t keysym;
+        std::uint32_t scanCode;
+    };
     std::string lastClipboardText_; // the text last sent to the server
     // What the server takes through the extended clipboard, once it said so this session.
     std::optional<ServerClipboardMessage> serverClipboard_;
-    std::vector<std::uint32_t> heldKeySyms_; // keysyms pressed and not yet released
+    std::vector<HeldKey> heldKeys_; // keys pressed and not yet released
 };
 
 } // namespace corvex::viewer

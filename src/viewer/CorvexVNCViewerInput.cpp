@@ -41,34 +41,44 @@ bool SameKey(std::uint32_t a, std::uint32_t b) {
 
 } // namespace
 
-bool TCorvexVNCViewer::KeyDown(int virtualKey) {
-    return SendKeySym(KeysymForKey(virtualKey, host_), true);
+bool TCorvexVNCViewer::KeyDown(int virtualKey, std::uint32_t scanCode) {
+    return SendKeySym(KeysymForKey(virtualKey, host_), true, scanCode);
 }
 
-bool TCorvexVNCViewer::KeyUp(int virtualKey) {
-    return SendKeySym(KeysymForKey(virtualKey, host_), false);
+bool TCorvexVNCViewer::KeyUp(int virtualKey, std::uint32_t scanCode) {
+    return SendKeySym(KeysymForKey(virtualKey, host_), false, scanCode);
 }
 
-bool TCorvexVNCViewer::SendKeySym(std::uint32_t keysym, bool down) {
+bool TCorvexVNCViewer::SendKeySym(std::uint32_t keysym, bool down, std::uint32_t scanCode) {
     if (!SocketConnected() || !SessionRunning() || !transferKeys_) {
         return true;
     }
-    const auto held = std::find_if(heldKeySyms_.begin(), heldKeySyms_.end(),
-                                   [keysym](std::uint32_t h) { return SameKey(h, keysym); });
-    if (down && held == heldKeySyms_.end()) {
-        heldKeySyms_.push_back(keysym);
-    } else if (!down && held != heldKeySyms_.end()) {
-        heldKeySyms_.erase(held);
+    const auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), [&](const HeldKey& h) {
+        return h.scanCode == scanCode && SameKey(h.keysym, keysym);
+    });
+    if (down && held == heldKeys_.end()) {
+        heldKeys_.push_back({keysym, scanCode});
+    } else if (!down && held != heldKeys_.end()) {
+        heldKeys_.erase(held);
+    }
+    if (scanCode != NoScanCode && ServerTakesScanCodes()) {
+        return messages_.ExtendedKeyEvent(keysym, scanCode, down);
     }
     return messages_.KeyEvent(keysym, down);
 }
 
 bool TCorvexVNCViewer::ReleaseHeldKeys() {
-    std::vector<std::uint32_t> held;
-    held.swap(heldKeySyms_);
+    std::vector<HeldKey> held;
+    held.swap(heldKeys_);
     // Last pressed first, so modifiers go up after the keys they modified.
-    return std::all_of(held.rbegin(), held.rend(),
-                       [this](std::uint32_t keysym) { return SendKeySym(keysym, false); });
+    return std::all_of(held.rbegin(), held.rend(), [this](const HeldKey& key) {
+        return SendKeySym(key.keysym, false, key.scanCode);
+    });
+}
+
+bool TCorvexVNCViewer::ScanCodesWanted() {
+    serverTakesScanCodes_ = true;
+    return true;
 }
 
 bool TCorvexVNCViewer::MouseEvent(int flags, int x, int y) {

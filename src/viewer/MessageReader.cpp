@@ -195,6 +195,8 @@ ServerMessageReader::Next ServerMessageReader::ReadRectHeader() {
 ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) {
     if (rect_.encoding == EncodingDesktopSize)
         return handler_.DesktopSize(rect_.w, rect_.h) ? FinishRect(frame) : Next::Stop;
+    if (rect_.encoding == EncodingExtendedKeyEvent)
+        return FinishPseudoRect([this] { return handler_.ScanCodesWanted(); });
     // Unknown encodings carry no payload that could be told apart.
     if (decoder_ == nullptr)
         return FinishRect(frame);
@@ -210,12 +212,8 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
         std::ignore = handler_.StreamBroken(ctx.fault);
         return Next::Stop;
     }
-    if (decoder_ == &cursor_) {
-        const bool updateEnded = NextRect();
-        if (!handler_.CursorShapeChanged(cursor_.Shape()))
-            return Next::Stop;
-        return updateEnded ? GoOnIf(handler_.UpdateEnded()) : Next::Step;
-    }
+    if (decoder_ == &cursor_)
+        return FinishPseudoRect([this] { return handler_.CursorShapeChanged(cursor_.Shape()); });
     return FinishRect(frame);
 }
 

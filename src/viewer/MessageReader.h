@@ -48,6 +48,8 @@ public:
     [[nodiscard]] virtual bool ServerCutText(const std::string& text) = 0;
     // An extended clipboard message (only once the extension has been announced).
     [[nodiscard]] virtual bool ServerClipboard(const ServerClipboardMessage&) { return true; }
+    // The server wants keys with their scan codes from now on.
+    [[nodiscard]] virtual bool ScanCodesWanted() { return true; }
     // The stream cannot go on (an unknown message type, corrupt rectangle data); the session
     // is to end.
     [[nodiscard]] virtual bool StreamBroken(const std::string& reason) = 0;
@@ -104,6 +106,13 @@ private:
     // The rectangle is done: on to the next one, or to the next message after the last.
     // Returns whether that ended the update, which is then counted.
     bool NextRect();
+    // A rectangle without pixels is done once the handler has taken it.
+    template <class Handle> Next FinishPseudoRect(const Handle& handle) {
+        const bool updateEnded = NextRect();
+        if (!handle())
+            return Next::Stop;
+        return updateEnded ? GoOnIf(handler_.UpdateEnded()) : Next::Step;
+    }
     Next FinishRect(const FrameBitmap& frame);
     // The converter for the update under way: the one it began with.
     const PixelConverter& UpdatePixels() const { return updatePixels_ ? *updatePixels_ : pixels_; }

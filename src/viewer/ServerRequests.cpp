@@ -84,6 +84,8 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     if (extendedClipboard_)
         encodings.push_back(EncodingExtendedClipboard);
     reader_.SetExtendedClipboard(extendedClipboard_);
+    if (keysByPosition_)
+        encodings.push_back(EncodingExtendedKeyEvent);
     return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 

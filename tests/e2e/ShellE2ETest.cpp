@@ -47,6 +47,29 @@ ScreenImage Cut(const ScreenImage& image, int width, int height, int blankX, int
     return cut;
 }
 
+// What a program on the server's display was given as typed text, by the output of xev:
+// the text of each key press its input method let through (dead keys compose there).
+std::string TypedText(const std::string& xevOutput) {
+    std::string typed;
+    std::istringstream lines(xevOutput);
+    bool press = false;
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("KeyPress event", 0) == 0) {
+            press = true;
+            text.clear();
+        } else if (press && line.find("XmbLookupString gives") != std::string::npos) {
+            const std::size_t first = line.find('"');
+            const std::size_t last = line.rfind('"');
+            text = first < last ? line.substr(first + 1, last - first - 1) : "";
+        } else if (press && line.find("XFilterEvent returns: False") != std::string::npos) {
+            typed += text;
+            press = false;
+        }
+    }
+    return typed;
+}
+
 class ShellE2ETest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,10 +79,13 @@ protected:
                 GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
             }
         }
+        // The server presses keys by the scan codes they come with, as keyboards by position
+        // need.
         server_ = std::make_unique<XvncServer>(XvncServer::Options{.width = DesktopWidth,
                                                                    .height = DesktopHeight,
                                                                    .password = Password,
-                                                                   .maxCutText = MaxCutText});
+                                                                   .maxCutText = MaxCutText,
+                                                                   .rawKeyboard = true});
         ASSERT_TRUE(server_->Running());
         xterm_ = StartXClient(*server_, {"xterm", "-geometry", "60x15+0+0"});
         ASSERT_TRUE(Eventually([&] { return !ServerWindows("xterm").empty(); }));
@@ -365,6 +391,48 @@ TEST_F(ShellE2ETest, ClosingTheDialogEndsTheProgramOnceNoSessionIsLeft) {
     ASSERT_NE(dialog, 0u) << ViewerLog();
     ClickAt(dialog, 218 + 37, 38 + 12);
     EXPECT_EQ(viewer_->Wait(60s), 0) << ViewerLog();
+}
+
+// With a German keyboard on the viewer's side, keys reach the server by their position and
+// the server's own layout decides what they mean: with a German one there, the umlaut, AltGr
+// and dead keys type as on a German keyboard; with a US one, the Ä key is the apostrophe key.
+TEST_F(ShellE2ETest, KeysReachTheServerByTheirPosition) {
+    for (const char* program : {"setxkbmap", "xev"}) {
+        if (!OnPath(program)) {
+            GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
+        }
+    }
+    ASSERT_TRUE(Local({"setxkbmap", "de"}));
+    // Keys by their X keycodes on the viewer's display: 48 Ä, 108 AltGr, 24 Q, 49 the dead ^
+    // left of 1, 26 E.
+    const std::vector<std::string> umlaut = {"key", "48"};
+    const std::vector<std::string> at = {"keydown", "108", "key", "24", "keyup", "108"};
+    const std::vector<std::string> circumflexE = {"key", "49", "key", "26"};
+    struct Case {
+        const char* serverLayout;
+        std::vector<std::vector<std::string>> keys;
+        std::string typed;
+    };
+    for (const Case& c :
+         {Case{"de", {umlaut, at, circumflexE}, "ä@ê"}, Case{"us", {umlaut}, "'"}}) {
+        SCOPED_TRACE(c.serverLayout);
+        ASSERT_TRUE(RunOn(server_->DisplayName(), {"setxkbmap", c.serverLayout}, dir_));
+        const std::string output = dir_.Path(std::string("xev-") + c.serverLayout + ".txt");
+        ChildProcess xev({"xev", "-display", server_->DisplayName(), "-geometry", "400x300+0+0",
+                          "-event", "keyboard"},
+                         {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}, output);
+        ASSERT_TRUE(Eventually([&] { return !ServerWindows("Event Tester").empty(); }));
+        // The server's pointer over xev's window gives it the keys.
+        ClickAt(viewerWindow_, 100, 100);
+        ASSERT_TRUE(Eventually([&] { return ServerPointer() == std::pair{100, 100}; }));
+        for (std::vector<std::string> keys : c.keys) {
+            keys.insert(keys.begin(), "xdotool");
+            ASSERT_TRUE(Local(keys));
+        }
+        EXPECT_TRUE(Eventually([&] { return TypedText(ReadFile(output)) == c.typed; }))
+            << "typed on the server: \"" << TypedText(ReadFile(output)) << "\"\n"
+            << ViewerLog();
+    }
 }
 
 } // namespace

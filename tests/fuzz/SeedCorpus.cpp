@@ -6,6 +6,7 @@
 #include "ClipboardSeeds.h"
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
+#include "KeyEventSeeds.h"
 #include "TightSeeds.h"
 #include "models/ZrleModel.h"
 #include "rfb/ScriptedSession.h"
@@ -460,6 +461,9 @@ int main(int argc, char** argv) {
         }
         for (auto& tight : fuzz::TightHostileSessions(format)) {
             sessions.push_back(std::move(tight));
+        }
+        for (auto& word : fuzz::ScanCodeWordSessions(v.bytesPerPixel)) {
+            sessions.push_back(std::move(word));
         }
         for (const auto& [name, session] : sessions) {
             Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));

@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.SetEncryption(setup.encryption);
     viewer.SetLocalCursor(true); // Cursor rectangles are asked for and shown
     viewer.SetExtendedClipboard(setup.extendedClipboard);
+    viewer.SetKeysByPosition(true);
     fixture.closed = false;
 
     const fuzz::PauseSkipper noPauses;

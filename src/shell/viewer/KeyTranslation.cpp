@@ -1,5 +1,7 @@
 #include "shell/viewer/KeyTranslation.h"
 
+#include "viewer/input/XtScanCode.h"
+
 #include <array>
 #include <utility>
 
@@ -22,6 +24,8 @@ constexpr std::uint32_t XkKpMultiply = 0xFFAA; // KP_Multiply .. KP_Divide: 0xFF
 constexpr std::uint32_t XkKpDivide = 0xFFAF;
 constexpr std::uint32_t XkKp0 = 0xFFB0;
 constexpr std::uint32_t XkKp9 = 0xFFB9;
+
+constexpr std::uint32_t XkbKeycodeOffset = 8;
 
 constexpr int VkKeypad0 = 0x60;
 constexpr int VkMultiply = 0x6A;
@@ -128,6 +132,10 @@ TranslatedKey TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint
         return Vk(code);
     }
     return Unmapped(qtKey, keysym);
+}
+
+std::uint32_t ScanCodeOfXkbKeycode(std::uint32_t keycode) {
+    return keycode > XkbKeycodeOffset ? viewer::XtScanCodeFromEvdev(keycode - XkbKeycodeOffset) : 0;
 }
 
 } // namespace corvex::shell

@@ -32,4 +32,8 @@ inline constexpr int VkCapital = 0x14;
 // (0 when the platform gives none, as the offscreen platform does).
 TranslatedKey TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint32_t keysym);
 
+// The XT scan code of the key with this XKB keycode (the Linux input event code + 8, as X11
+// and Wayland report it), or 0 when its position is not known.
+std::uint32_t ScanCodeOfXkbKeycode(std::uint32_t keycode);
+
 } // namespace corvex::shell

@@ -33,6 +33,8 @@ QImage FrameImage(const viewer::FrameBitmap& frame) {
 ViewerWidget::ViewerWidget(QWidget* parent)
     : QAbstractScrollArea(parent),
       nativeLockState_(QGuiApplication::platformName() == QLatin1String("xcb")),
+      xkbKeycodes_(nativeLockState_ ||
+                   QGuiApplication::platformName().startsWith(QLatin1String("wayland"))),
       clipboardText_(QGuiApplication::clipboard()->text().toStdString()), control_(*this) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);

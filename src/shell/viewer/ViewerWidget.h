@@ -82,13 +82,14 @@ private:
     // Shows the scroll bars that the frame needs in the whole area, and gives them the
     // ranges that reach the frame's edges past the client extent left beside them.
     void LayOutScrollBars();
-    void SendKey(TranslatedKey key, bool down);
+    void SendKey(TranslatedKey key, bool down, const QKeyEvent& event);
     void SyncLockState(const QKeyEvent& event);
     // The device pixel of the view under a pointer event.
     QPoint DevicePosition(const QSinglePointEvent& event) const;
     void ForwardButton(QMouseEvent* event);
 
     const bool nativeLockState_; // key events carry the X modifier state
+    const bool xkbKeycodes_;     // key events' native scan codes are XKB keycodes
     HeldKeys heldKeys_;
     std::array<int, 2> scrollRange_{};
     std::array<bool, 2> scrollVisible_{};

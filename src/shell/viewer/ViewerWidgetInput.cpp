@@ -45,17 +45,21 @@ bool ViewerWidget::focusNextPrevChild(bool) {
     return false;
 }
 
-void ViewerWidget::SendKey(TranslatedKey key, bool down) {
+// The key goes with its position where the platform tells it; the control decides whether
+// the server takes it.
+void ViewerWidget::SendKey(TranslatedKey key, bool down, const QKeyEvent& event) {
+    const std::uint32_t scanCode = xkbKeycodes_ ? ScanCodeOfXkbKeycode(event.nativeScanCode())
+                                                : viewer::TCorvexVNCViewer::NoScanCode;
     switch (key.kind) {
     case TranslatedKey::Kind::VirtualKey:
         if (down) {
-            control_.KeyDown(static_cast<int>(key.value));
+            control_.KeyDown(static_cast<int>(key.value), scanCode);
         } else {
-            control_.KeyUp(static_cast<int>(key.value));
+            control_.KeyUp(static_cast<int>(key.value), scanCode);
         }
         break;
     case TranslatedKey::Kind::KeySym:
-        control_.SendKeySym(key.value, down);
+        control_.SendKeySym(key.value, down, scanCode);
         break;
     case TranslatedKey::Kind::None:
         break;
@@ -78,7 +82,7 @@ void ViewerWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     SyncLockState(*event);
-    SendKey(heldKeys_.Press(PhysicalKey(*event), Translate(*event)), true);
+    SendKey(heldKeys_.Press(PhysicalKey(*event), Translate(*event)), true, *event);
 }
 
 void ViewerWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -92,7 +96,7 @@ void ViewerWidget::keyReleaseEvent(QKeyEvent* event) {
     // arriving alone went elsewhere (Enter choosing a menu entry, a key held while the window
     // got the focus).
     if (const std::optional<TranslatedKey> pressed = heldKeys_.Release(PhysicalKey(*event))) {
-        SendKey(*pressed, false);
+        SendKey(*pressed, false, *event);
     }
 }
 

@@ -50,6 +50,7 @@ TViewer_F::TViewer_F() : view_(new ViewerWidget(this)) {
     control.SetAutoScroll(true);
     control.SetCodec(viewer::vncHextile);
     control.SetTransferKeys(true);
+    control.SetKeysByPosition(true);
     control.SetTransferLocalClipboard(true);
     control.SetTransferMouse(true);
     control.SetTransferServerClipBoard(true);

@@ -30,6 +30,9 @@ enum RectEncodingType : std::uint32_t {
     EncodingCompressLevel0 = 0xFFFFFF00,
     // Pseudo-encoding 0xC0A1E5CE: clipboard messages in UTF-8 with formats and actions.
     EncodingExtendedClipboard = 0xC0A1E5CE,
+    // Pseudo-encoding -258: keys may go with their scan codes; an empty rectangle of it says
+    // the server wants them so.
+    EncodingExtendedKeyEvent = 0xFFFFFEFE,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours

@@ -123,5 +123,20 @@ std::string CaseName(const ::testing::TestParamInfo<KeyCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTranslationTest, ::testing::ValuesIn(KeyCases), CaseName);
 
+// X and Wayland key codes are the input event codes moved up by 8.
+TEST(KeyTranslationScanCodeTest, XkbKeycodesGiveTheKeysPosition) {
+    struct Case {
+        const char* key;
+        std::uint32_t keycode;
+        std::uint32_t scanCode;
+    };
+    for (const Case& c :
+         {Case{"Escape", 9, 0x01}, Case{"A", 38, 0x1E}, Case{"Ä on a German keyboard", 48, 0x28},
+          Case{"right Alt (AltGr)", 108, 0xB8}, Case{"Left", 113, 0xCB}, Case{"no key", 0, 0},
+          Case{"below the first key", 8, 0}}) {
+        EXPECT_EQ(ScanCodeOfXkbKeycode(c.keycode), c.scanCode) << c.key;
+    }
+}
+
 } // namespace
 } // namespace corvex::shell

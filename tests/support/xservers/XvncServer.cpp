@@ -153,6 +153,9 @@ bool XvncServer::Start(const Options& options, int display, int port) {
     if (options.ipv6Only) {
         argv.insert(argv.end(), {"-interface", "::1"});
     }
+    if (options.rawKeyboard) {
+        argv.emplace_back("-RawKeyboard=1");
+    }
     process_ =
         std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, ScratchPath("xvnc.log"));
     if (WaitUntilServing(*process_, display, port, options.ipv6Only))

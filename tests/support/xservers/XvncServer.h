@@ -35,6 +35,9 @@ public:
         std::string desktopName = {};
         // Xvnc only: the longest clipboard text it takes and sends (0: Xvnc's own limit).
         int maxCutText = 0;
+        // Xvnc only: keys that come with scan codes are pressed by those codes, so that the
+        // server's own layout decides what they mean (by default Xvnc goes by the keysym).
+        bool rawKeyboard = false;
     };
 
     virtual ~VncTestServer() = default;
