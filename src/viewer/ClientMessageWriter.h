@@ -2,6 +2,7 @@
 
 #include "viewer/PixelFormat.h"
 #include "viewer/RfbVersion.h"
+#include "viewer/ScreenLayout.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <cstddef>
@@ -23,6 +24,7 @@ enum class ClientMessageType : std::uint8_t {
     KeyEvent = 4,
     PointerEvent = 5,
     ClientCutText = 6,
+    SetDesktopSize = 251,
 };
 
 // Builds every message the client sends, handshake answers included, and hands each one whole
@@ -59,6 +61,9 @@ public:
     [[nodiscard]] bool PointerEvent(std::uint8_t buttonMask, int x, int y) const;
     // The text goes out as given, in Latin-1.
     [[nodiscard]] bool ClientCutText(std::string_view latin1) const;
+    // Asks for a desktop of this size laid out in these screens (at most 255 are sent).
+    [[nodiscard]] bool SetDesktopSize(std::uint16_t width, std::uint16_t height,
+                                      std::span<const Screen> screens) const;
 
 private:
     // Builds a message of `size` bytes with write(WireWriter&) and sends it.

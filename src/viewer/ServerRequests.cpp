@@ -81,6 +81,8 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     }
     if (localCursor_)
         encodings.push_back(EncodingCursor);
+    if (resizeRemote_)
+        encodings.push_back(EncodingExtendedDesktopSize);
     return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 
