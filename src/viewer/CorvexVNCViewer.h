@@ -186,6 +186,9 @@ public:
     // the desktop at whatever size it has), nor a size the frame has already or could not
     // take on.
     void RequestDesktopSize(int width, int height);
+    // While OnFrameSize runs: the new size is the server's answer to this client's own
+    // request (a size the view has already had), not a change of the server's.
+    bool FrameSizeAsked() const { return frameSizeAsked_; }
     // The screens as the server last described them (kept while they fit its desktop).
     const ScreenLayout& Screens() const { return screens_; }
     // How the last session ended, as OnConnectClose finds it: true when the socket reported
@@ -409,6 +412,7 @@ private:
     bool fullUpdateWanted_ = false;
     bool resizedInUpdate_ = false; // the frame took a new size in the update under way
     bool serverResizes_ = false;   // an ExtendedDesktopSize rectangle came in this session
+    bool frameSizeAsked_ = false;  // the size being taken on answers this client's request
     ScreenLayout screens_;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far

@@ -43,7 +43,10 @@ void TCorvexVNCViewer::SetResizeRemote(bool v) {
 bool TCorvexVNCViewer::ExtendedDesktopSize(const DesktopLayout& layout) {
     if (layout.Unanswered())
         return layout.status == DesktopLayout::Forwarded || DoStatus(RefusalText(layout.status));
-    if (!DesktopSize(layout.width, layout.height))
+    frameSizeAsked_ = layout.reason == DesktopLayout::ClientRequest;
+    const bool open = DesktopSize(layout.width, layout.height);
+    frameSizeAsked_ = false;
+    if (!open)
         return false;
     // A layout that does not fit its desktop leaves the last one that did.
     if (LayoutFits(layout.screens, layout.width, layout.height))

@@ -134,6 +134,12 @@ TEST(RemoteResizeTest, TheServersLayoutIsReadInAnyChunks) {
         s.viewer.OnDesktopResizable = [&](TCorvexVNCViewer&) { ++resizable; };
         s.viewer.SetResizeRemote(true);
         ASSERT_TRUE(s.Open());
+        std::vector<bool> asked;
+        s.viewer.OnFrameSize = [&, recorded = s.viewer.OnFrameSize](TCorvexVNCViewer& sender, int w,
+                                                                    int h) {
+            asked.push_back(sender.FrameSizeAsked());
+            recorded(sender, w, h);
+        };
         ASSERT_TRUE(s.Deliver(NoAuthHandshake(32, 16, Format32())));
         ASSERT_TRUE(PumpUntil([&] { return s.viewer.SessionRunning(); }));
         EXPECT_FALSE(s.viewer.DesktopResizable());
@@ -141,6 +147,8 @@ TEST(RemoteResizeTest, TheServersLayoutIsReadInAnyChunks) {
         ASSERT_TRUE(s.Deliver(stream, cuts));
         ASSERT_FALSE(s.Closed());
         EXPECT_EQ(s.Events(), Events{"framesize:64x30"});
+        // The server's own change (ServerInit's size first), not an answer.
+        EXPECT_EQ(asked, (std::vector<bool>{false, false}));
         EXPECT_EQ(s.viewer.Screens(), TwoScreens);
         EXPECT_TRUE(s.viewer.DesktopResizable());
         EXPECT_EQ(resizable, 1);
@@ -203,14 +211,24 @@ TEST_P(RemoteResizeAnswerTest, GivesItsStatusLine) {
     RemoteResizeSession r;
     ASSERT_TRUE(r.Start());
     r.s.viewer.RequestDesktopSize(100, 50);
+    std::vector<bool> asked;
+    r.s.viewer.OnFrameSize = [&, recorded = r.s.viewer.OnFrameSize](TCorvexVNCViewer& sender, int w,
+                                                                    int h) {
+        asked.push_back(sender.FrameSizeAsked());
+        recorded(sender, w, h);
+    };
     ASSERT_TRUE(r.s.Deliver(
         LayoutUpdate(ClientRequest, a.status, 100, 50, {{0x12345678, 0, 0, 100, 50, 0xA5000001}})));
     ASSERT_FALSE(r.s.Closed());
     if (a.status == 0) {
         EXPECT_EQ(r.s.Events(), Events{"framesize:100x50"});
+        // The new size is the one asked for.
+        EXPECT_EQ(asked, std::vector<bool>{true});
+        EXPECT_FALSE(r.s.viewer.FrameSizeAsked());
         EXPECT_EQ(r.s.viewer.Screens(), (ScreenLayout{{0x12345678, 0, 0, 100, 50, 0xA5000001}}));
         return;
     }
+    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(r.s.Events(), a.line ? Events{std::string("status:") + a.line} : Events{});
     EXPECT_EQ(r.s.viewer.FrameWidth(), 64);
     EXPECT_EQ(r.s.viewer.FrameHeight(), 30);

@@ -34,6 +34,7 @@ public:
     QCheckBox* chkStretch() const { return chkStretch_; }
     // Checked to begin with: the server's pointer is drawn here.
     QCheckBox* chkLocalCursor() const { return chkLocalCursor_; }
+    QCheckBox* chkResizeRemote() const { return chkResizeRemote_; }
     QGroupBox* GroupBox3() const { return groupBox3_; }
     // Checked to begin with: a connection leaves the desktop's other viewers connected.
     QCheckBox* chkShared() const { return chkShared_; }
@@ -70,6 +71,7 @@ private:
     QCheckBox* chkFullScreen_;
     QCheckBox* chkStretch_;
     QCheckBox* chkLocalCursor_;
+    QCheckBox* chkResizeRemote_;
     QGroupBox* groupBox3_;
     QCheckBox* chkShared_;
     QCheckBox* chkBell_;

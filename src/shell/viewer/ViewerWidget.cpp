@@ -174,6 +174,12 @@ void ViewerWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     LayOutScrollBars();
     control_.Resized();
+    AskDesktopSize();
+}
+
+void ViewerWidget::AskDesktopSize() {
+    const QSize area = contentsRect().size();
+    control_.RequestDesktopSize(area.width(), area.height());
 }
 
 void ViewerWidget::scrollContentsBy(int dx, int dy) {

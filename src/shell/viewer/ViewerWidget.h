@@ -29,6 +29,10 @@ public:
     // These two keys are not forwarded.
     std::function<void(QPoint)> OnMenuRequest;
 
+    // Asks the control for a remote desktop as large as the whole view, scroll bars'
+    // places included (the control decides whether to ask the server). Every resize asks.
+    void AskDesktopSize();
+
     // ViewerHost
     int ClientWidth() const override;
     int ClientHeight() const override;
