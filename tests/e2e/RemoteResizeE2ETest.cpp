@@ -33,12 +33,15 @@ std::string ScreenSize(const VncTestServer& server, const TempDir& dir) {
 
 class RemoteResizeE2ETest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!XvncServer::Available() || !IsInstalled("xdpyinfo") || !IsInstalled("vncconfig"))
-            GTEST_SKIP() << "Xvnc, vncpasswd, vncconfig, xwd and xdpyinfo are needed "
-                            "(scripts/setup.sh)";
+    // Starts the server (taking size requests or not) and the session with it.
+    void StartSession(bool acceptDesktopSize) {
+        if (!XvncServer::Available() || !IsInstalled("xdpyinfo"))
+            GTEST_SKIP() << "Xvnc, vncpasswd, xwd and xdpyinfo are needed (scripts/setup.sh)";
         server_ = std::make_unique<XvncServer>(
-            XvncServer::Options{.width = 640, .height = 480, .password = Password});
+            XvncServer::Options{.width = 640,
+                                .height = 480,
+                                .password = Password,
+                                .acceptDesktopSize = acceptDesktopSize});
         ASSERT_TRUE(server_->Running());
         viewer_.SetServer("127.0.0.1");
         viewer_.SetPort(server_->Port());
@@ -55,6 +58,7 @@ protected:
         // Xvnc answers the first, full update with its layout.
         ASSERT_TRUE(viewer::test::PumpUntil([&] { return viewer_.DesktopResizable() || closed_; }));
         ASSERT_FALSE(closed_);
+        status_.clear();
     }
 
     void TearDown() override {
@@ -74,6 +78,9 @@ protected:
 // Sizes asked for one after another, the way a dragged window asks: the server's screen ends
 // at the last, and the frame shows that screen.
 TEST_F(RemoteResizeE2ETest, TheServersScreenTakesTheSizeAskedFor) {
+    StartSession(true);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     EXPECT_EQ(viewer_.Screens().size(), 1u);
     for (int width = 700; width <= 1000; width += 20)
         viewer_.RequestDesktopSize(width, 700);
@@ -90,13 +97,11 @@ TEST_F(RemoteResizeE2ETest, TheServersScreenTakesTheSizeAskedFor) {
     EXPECT_TRUE(status_.empty());
 }
 
-// A server told to take no size requests refuses them, and says why.
+// A server set to take no size requests refuses them, and says why.
 TEST_F(RemoteResizeE2ETest, AServerThatTakesNoRequestsRefusesWithAStatusLine) {
-    ASSERT_EQ(RunToEnd({"vncconfig", "-display", server_->DisplayName(), "-set",
-                        "AcceptSetDesktopSize=0"},
-                       std::chrono::seconds(30), {}, dir_.Path("vncconfig.log")),
-              0)
-        << ReadFile(dir_.Path("vncconfig.log"));
+    StartSession(false);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     viewer_.RequestDesktopSize(900, 700);
     ASSERT_TRUE(viewer::test::PumpUntil([&] { return !status_.empty() || closed_; }));
     EXPECT_EQ(status_, std::vector<std::string>{"Desktop Resize Refused:Prohibited By Server"});

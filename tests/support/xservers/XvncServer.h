@@ -33,6 +33,8 @@ public:
         std::string plainUser = {};
         std::string pamService = {};
         std::string desktopName = {};
+        // Xvnc only: whether it takes the clients' requests for a new desktop size.
+        bool acceptDesktopSize = true;
     };
 
     virtual ~VncTestServer() = default;
