@@ -3,6 +3,7 @@
 // sessions and handshakes that have broken other viewers, which join the regression inputs.
 // Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
+#include "DesktopLayoutSeeds.h"
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
 #include "TightSeeds.h"
@@ -450,6 +451,10 @@ int main(int argc, char** argv) {
         PutBytes(cursor, CursorSession(Pixels(v.bytesPerPixel)));
         PutBytes(cursor, OtherMessages());
         written &= WriteFile(corpus / (std::string("cursor-") + v.name), cursor);
+        Bytes layout = fuzz::WriteSetup(MakeSetup(vncHextile, v));
+        PutBytes(layout, fuzz::DesktopLayoutSession());
+        PutBytes(layout, OtherMessages());
+        written &= WriteFile(corpus / (std::string("desktoplayout-") + v.name), layout);
     }
     for (const Variant& v : {variants[0], variants[2]}) {
         const PixelFormat format = FormatInForce(MakeSetup(vncZRLE, v));
@@ -459,6 +464,9 @@ int main(int argc, char** argv) {
         }
         for (auto& tight : fuzz::TightHostileSessions(format)) {
             sessions.push_back(std::move(tight));
+        }
+        for (auto& layout : fuzz::DesktopLayoutHostileSessions()) {
+            sessions.push_back(std::move(layout));
         }
         for (const auto& [name, session] : sessions) {
             Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));
