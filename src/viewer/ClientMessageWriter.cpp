@@ -44,6 +44,9 @@ constexpr std::uint8_t ExtendedKeyEventSubtype = 0;
 constexpr std::size_t PointerEventSize = 6;
 constexpr std::size_t ClientCutTextHeaderSize = 8;
 constexpr std::size_t ClipboardFlagsSize = 4;
+constexpr std::size_t SetDesktopSizeHeaderSize = 8;
+constexpr std::size_t ScreenSize = 16;
+constexpr std::size_t MaxScreens = 255;
 
 // The two padding bytes of a key event go out as 1 1, as this viewer has always sent them.
 constexpr std::uint8_t KeyEventPadding[] = {1, 1};
@@ -206,6 +209,27 @@ bool ClientMessageWriter::ClipboardAction(std::uint32_t flags,
                                           std::span<const std::uint8_t> data) const {
     return WriteClipboard(flags, data.size(),
                           [&](WireWriter& fields) { fields.Bytes(data.data(), data.size()); });
+}
+
+bool ClientMessageWriter::SetDesktopSize(std::uint16_t width, std::uint16_t height,
+                                         std::span<const Screen> screens) const {
+    const std::span<const Screen> sent = screens.first(std::min(screens.size(), MaxScreens));
+    const std::size_t size = SetDesktopSizeHeaderSize + ScreenSize * sent.size();
+    return Write(ClientMessageType::SetDesktopSize, size, [&](WireWriter& fields) {
+        fields.Zeros(1);
+        fields.U16(width);
+        fields.U16(height);
+        fields.U8(static_cast<std::uint8_t>(sent.size()));
+        fields.Zeros(1);
+        for (const Screen& screen : sent) {
+            fields.U32(screen.id);
+            fields.U16(screen.x);
+            fields.U16(screen.y);
+            fields.U16(screen.width);
+            fields.U16(screen.height);
+            fields.U32(screen.flags);
+        }
+    });
 }
 
 } // namespace corvex::viewer

@@ -2,6 +2,7 @@
 
 #include "viewer/PixelFormat.h"
 #include "viewer/RfbVersion.h"
+#include "viewer/ScreenLayout.h"
 #include "viewer/auth/VncAuth.h"
 
 #include <cstddef>
@@ -24,6 +25,7 @@ enum class ClientMessageType : std::uint8_t {
     PointerEvent = 5,
     ClientCutText = 6,
     Qemu = 255,
+    SetDesktopSize = 251,
 };
 
 // Builds every message the client sends, handshake answers included, and hands each one whole
@@ -71,6 +73,9 @@ public:
                                      std::span<const std::uint32_t> maxSizes) const;
     [[nodiscard]] bool ClipboardAction(std::uint32_t flags,
                                        std::span<const std::uint8_t> data = {}) const;
+    // Asks for a desktop of this size laid out in these screens (at most 255 are sent).
+    [[nodiscard]] bool SetDesktopSize(std::uint16_t width, std::uint16_t height,
+                                      std::span<const Screen> screens) const;
 
 private:
     // Builds a message of `size` bytes with write(WireWriter&) and sends it.

@@ -1,6 +1,7 @@
 #include "viewer/CorvexVNCViewer.h"
 
 #include "net/TUSocket.h"
+#include "viewer/DesktopSizeThrottle.h"
 #include "viewer/FrameBitmap.h"
 #include "viewer/PrintableText.h"
 #include "viewer/UpdateTimer.h"
@@ -30,6 +31,8 @@ bool IsBlank(const std::string& text) {
 TCorvexVNCViewer::TCorvexVNCViewer(ViewerHost& host)
     : host_(host), display_(host), socket_(std::make_unique<net::TUSocket>(this)),
       updateTimer_(std::make_unique<UpdateTimer>([this] { UpdateTimerTick(); })),
+      desktopSizeThrottle_(std::make_unique<DesktopSizeThrottle>(
+          [this](int width, int height) { SendDesktopSize(width, height); })),
       pixels_(viewer::PixelFormat{}) {
     // A close from the display's status line is seen by whoever made the display draw.
     display_.OnStatus = [this](const std::string& text) { std::ignore = DoStatus(text); };
@@ -165,6 +168,9 @@ void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {
     frameWidth_ = 0;
     frameHeight_ = 0;
     resizedInUpdate_ = false;
+    serverResizes_ = false;
+    screens_.clear();
+    desktopSizeThrottle_->Reset();
     recvBuffer_.Clear();
     reader_.Reset();
     serverClipboard_.reset();

@@ -29,6 +29,7 @@ class TUSocket;
 
 namespace corvex::viewer {
 
+class DesktopSizeThrottle;
 class FrameBitmap;
 class UpdateTimer;
 
@@ -150,6 +151,11 @@ public:
     void SetKeysByPosition(bool v) { keysByPosition_ = v; }
     // Whether the server of the running session took that offer.
     bool ServerTakesScanCodes() const { return keysByPosition_ && serverTakesScanCodes_; }
+    // The remote desktop may follow the view: ExtendedDesktopSize is announced, and once the
+    // server has shown that it takes size requests, RequestDesktopSize asks it for new sizes.
+    // A change during a session is announced at once.
+    bool ResizeRemote() const { return resizeRemote_; }
+    void SetResizeRemote(bool v);
     // The stored-only integer property (its name is taken by the display accessor).
     int DisplayValue() const { return displayValue_; }
     void SetDisplayValue(int v) { displayValue_ = v; }
@@ -168,6 +174,8 @@ public:
     // The desktop name as printable text (controls escaped); HostName() keeps it as sent.
     THostNameEvent OnHostName;
     TNotifyEvent OnConnected;
+    // DesktopResizable() has become true.
+    TNotifyEvent OnDesktopResizable;
     TNotifyEvent OnConnectClose;
 
     // Operations.
@@ -186,6 +194,20 @@ public:
     // pixel format changed and every pixel must come again in the new one.
     bool RequestFullUpdate();
     bool SessionRunning() const { return sessionState_ == vsRunning; }
+    // ResizeRemote is on and the server has shown in this session that it takes size
+    // requests.
+    bool DesktopResizable() const { return resizeRemote_ && serverResizes_; }
+    // Asks the server for a desktop of this size, at most one request per
+    // DesktopSizeThrottle gap while the sizes keep coming, the last one always. Nothing is
+    // asked unless DesktopResizable() and the view is not stretched (a stretched view shows
+    // the desktop at whatever size it has), nor a size the frame has already or could not
+    // take on.
+    void RequestDesktopSize(int width, int height);
+    // While OnFrameSize runs: the new size is the server's answer to this client's own
+    // request (a size the view has already had), not a change of the server's.
+    bool FrameSizeAsked() const { return frameSizeAsked_; }
+    // The screens as the server last described them (kept while they fit its desktop).
+    const ScreenLayout& Screens() const { return screens_; }
     // How the last session ended, as OnConnectClose finds it: true when the socket reported
     // the connection closed without this control having closed it (the server ended it or
     // the connection broke), with the socket's error code then (0: an orderly close).
@@ -322,6 +344,9 @@ private:
     bool MessageStatus(const std::string& text) override { return DoStatus(text); }
     bool RectDecoded(int x, int y, int width, int height) override;
     bool DesktopSize(int width, int height) override;
+    bool ExtendedDesktopSize(const DesktopLayout& layout) override;
+    // SetDesktopSize for one screen of this size, with the first screen's id and flags.
+    void SendDesktopSize(int width, int height);
     bool UpdateEnded() override;
     bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
     bool Bell() override;
@@ -368,6 +393,7 @@ private:
     std::unique_ptr<net::TUSocket> socket_;
     ClientMessageWriter messages_{[this](std::span<const std::uint8_t> m) { return SendBytes(m); }};
     std::unique_ptr<UpdateTimer> updateTimer_;
+    std::unique_ptr<DesktopSizeThrottle> desktopSizeThrottle_;
     std::unique_ptr<FrameBitmap> frameBitmap_;
     ReceiveBuffer recvBuffer_;
     PixelConverter pixels_;
@@ -396,6 +422,7 @@ private:
     bool localCursor_ = true;
     bool extendedClipboard_ = false;
     bool keysByPosition_ = false;
+    bool resizeRemote_ = false;
 
     TSessionState sessionState_ = vsIdle;
     RfbVersion version_ = RfbVersion::V3_3; // answered to the server's version
@@ -415,6 +442,9 @@ private:
     bool fullUpdateWanted_ = false;
     bool resizedInUpdate_ = false; // the frame took a new size in the update under way
     bool serverTakesScanCodes_ = false;
+    bool serverResizes_ = false;   // an ExtendedDesktopSize rectangle came in this session
+    bool frameSizeAsked_ = false;  // the size being taken on answers this client's request
+    ScreenLayout screens_;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far
     bool socketOpen_ = false;      // connected, and not yet reported closed

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace corvex::viewer {
 
@@ -197,6 +198,8 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
         return handler_.DesktopSize(rect_.w, rect_.h) ? FinishRect(frame) : Next::Stop;
     if (rect_.encoding == EncodingExtendedKeyEvent)
         return FinishPseudoRect([this] { return handler_.ScanCodesWanted(); });
+    if (rect_.encoding == EncodingExtendedDesktopSize)
+        return ReadDesktopLayout(frame);
     // Unknown encodings carry no payload that could be told apart.
     if (decoder_ == nullptr)
         return FinishRect(frame);
@@ -215,6 +218,16 @@ ServerMessageReader::Next ServerMessageReader::ReadRectData(FrameBitmap& frame) 
     if (decoder_ == &cursor_)
         return FinishPseudoRect([this] { return handler_.CursorShapeChanged(cursor_.Shape()); });
     return FinishRect(frame);
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadDesktopLayout(const FrameBitmap& frame) {
+    std::optional<ScreenLayout> screens = TakeScreens(in_, awaited_);
+    if (!screens)
+        return Next::WaitForData;
+    const DesktopLayout layout{static_cast<std::uint16_t>(rect_.x),
+                               static_cast<std::uint16_t>(rect_.y), rect_.w, rect_.h,
+                               std::move(*screens)};
+    return handler_.ExtendedDesktopSize(layout) ? FinishRect(frame) : Next::Stop;
 }
 
 bool ServerMessageReader::RaiseDecoderStatus() {

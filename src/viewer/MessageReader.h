@@ -4,6 +4,7 @@
 #include "viewer/PixelConverter.h"
 #include "viewer/clipboard/ClipboardFlags.h"
 #include "viewer/clipboard/ExtendedClipboardReader.h"
+#include "viewer/ScreenLayout.h"
 #include "viewer/decoders/CursorDecoder.h"
 #include "viewer/decoders/DecoderSet.h"
 #include "viewer/decoders/RectDecoder.h"
@@ -39,6 +40,12 @@ public:
     // The server's desktop is now width x height: the frame handed to Read is to take that
     // size in place, before the rectangles that follow are decoded into it.
     [[nodiscard]] virtual bool DesktopSize(int width, int height) = 0;
+    // The desktop's size and screens (ExtendedDesktopSize). Unless it answers a request of
+    // this client that was not carried out, the desktop now has that size, as with
+    // DesktopSize.
+    [[nodiscard]] virtual bool ExtendedDesktopSize(const DesktopLayout& layout) {
+        return layout.Unanswered() || DesktopSize(layout.width, layout.height);
+    }
     // A FramebufferUpdate is complete.
     [[nodiscard]] virtual bool UpdateEnded() { return true; }
     // The server's pointer now has this shape; nothing when the shape could not be taken on.
@@ -101,6 +108,7 @@ private:
     Next ReadClipboardData();
     Next ReadRectHeader();
     Next ReadRectData(FrameBitmap& frame);
+    Next ReadDesktopLayout(const FrameBitmap& frame);
     Next SkipBytes();
     bool RaiseDecoderStatus();
     // The rectangle is done: on to the next one, or to the next message after the last.

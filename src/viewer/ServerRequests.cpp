@@ -86,6 +86,8 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
     reader_.SetExtendedClipboard(extendedClipboard_);
     if (keysByPosition_)
         encodings.push_back(EncodingExtendedKeyEvent);
+    if (resizeRemote_)
+        encodings.push_back(EncodingExtendedDesktopSize);
     return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 

@@ -263,7 +263,7 @@ TEST_F(ShellE2ETest, WindowTitledAndSizedAsTheDesktopShowsItsScreen) {
     })) << last.count
         << " pixels differ, the first at " << last.firstX << ", " << last.firstY;
 
-    // A smaller window shows the top-left part, with scroll bars for the rest.
+    // A smaller window shows the top-left part of the desktop (which follows it to that size).
     ASSERT_TRUE(Local({"xdotool", "windowsize", std::to_string(viewerWindow_), "400", "300"}));
     ASSERT_TRUE(Eventually([&] { return WindowGeometry(viewerWindow_).width == 400; }));
     EXPECT_TRUE(Eventually([&] { return ShowsTheServersScreen(360, 260, last); }))
@@ -368,6 +368,24 @@ TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {
     Difference last;
     EXPECT_TRUE(Eventually([&] { return ShowsTheServersScreen(800, 600, last); }))
         << last.count << " pixels differ";
+}
+
+// The user makes the window larger than the desktop: the server's screen takes the window's
+// size (the option is on from the start), and the window shows all of it.
+TEST_F(ShellE2ETest, WindowResizedByTheUserResizesTheServersScreen) {
+    ASSERT_TRUE(Local({"xdotool", "windowsize", std::to_string(viewerWindow_), "900", "700"}));
+    ASSERT_TRUE(Eventually([&] { return WindowGeometry(viewerWindow_).width == 900; }));
+    std::string dimensions;
+    EXPECT_TRUE(Eventually([&] {
+        dimensions = RunOn(server_->DisplayName(), {"xdpyinfo"}, dir_).value_or("");
+        return dimensions.find("dimensions:    900x700 pixels") != std::string::npos;
+    })) << dimensions;
+    Difference last;
+    EXPECT_TRUE(Eventually([&] { return ShowsTheServersScreen(900, 700, last); }))
+        << last.count << " pixels differ, the first at " << last.firstX << ", " << last.firstY;
+    const Geometry window = WindowGeometry(viewerWindow_);
+    EXPECT_EQ(window.width, 900);
+    EXPECT_EQ(window.height, 700);
 }
 
 // The window menu's "&New Connection" brings the dialog back; "C&ancel" closes it. While the

@@ -4,6 +4,7 @@
 // Usage: viewer-fuzz-seeds <corpus folder> <regressions folder>
 
 #include "ClipboardSeeds.h"
+#include "DesktopLayoutSeeds.h"
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
 #include "KeyEventSeeds.h"
@@ -452,6 +453,10 @@ int main(int argc, char** argv) {
         PutBytes(cursor, CursorSession(Pixels(v.bytesPerPixel)));
         PutBytes(cursor, OtherMessages());
         written &= WriteFile(corpus / (std::string("cursor-") + v.name), cursor);
+        Bytes layout = fuzz::WriteSetup(MakeSetup(vncHextile, v));
+        PutBytes(layout, fuzz::DesktopLayoutSession());
+        PutBytes(layout, OtherMessages());
+        written &= WriteFile(corpus / (std::string("desktoplayout-") + v.name), layout);
     }
     for (const Variant& v : {variants[0], variants[2]}) {
         const PixelFormat format = FormatInForce(MakeSetup(vncZRLE, v));
@@ -464,6 +469,9 @@ int main(int argc, char** argv) {
         }
         for (auto& word : fuzz::ScanCodeWordSessions(v.bytesPerPixel)) {
             sessions.push_back(std::move(word));
+        }
+        for (auto& layout : fuzz::DesktopLayoutHostileSessions()) {
+            sessions.push_back(std::move(layout));
         }
         for (const auto& [name, session] : sessions) {
             Bytes input = fuzz::WriteSetup(MakeSetup(vncHextile, v));

@@ -28,6 +28,11 @@ struct Fixture {
         // checks them.
         viewer.SetPassword("fuzz");
         viewer.SetUserName("fuzz");
+        // The desktop follows a view one pixel larger each way, as a window would ask.
+        viewer.SetResizeRemote(true);
+        viewer.OnDesktopResizable = [](TCorvexVNCViewer& sender) {
+            sender.RequestDesktopSize(sender.FrameWidth() + 1, sender.FrameHeight() + 1);
+        };
     }
 
     fuzz::LoopbackServer server;

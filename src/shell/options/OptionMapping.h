@@ -43,6 +43,7 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
     dialog.chkShared()->setChecked(control.ShareDesktop());
     dialog.chkStretch()->setChecked(control.Stretch());
     dialog.chkLocalCursor()->setChecked(control.LocalCursor());
+    dialog.chkResizeRemote()->setChecked(control.ResizeRemote());
     dialog.chkBell()->setChecked(control.EnableBell());
     dialog.rgEncryption()->SetItemIndex(ItemOf(EncryptionItems, control.Encryption()));
     dialog.edX509CaFile()->setText(QString::fromStdString(control.X509CaFile()));
@@ -50,9 +51,10 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
 
 // Applies the dialog's options to a control, in this order: Codec, PixelFormat,
 // TransferKeys, TransferMouse, TransferLocalClipboard, TransferServerClipBoard,
-// ShareDesktop, Stretch, EnableBell, LocalCursor, Encryption, X509CaFile. The setters run even
-// for unchanged values, so a running session is sent its encoding and pixel format again
-// (LocalCursor announces only a change); the last two take effect at the next log-on.
+// ShareDesktop, Stretch, EnableBell, LocalCursor, ResizeRemote, Encryption, X509CaFile. The
+// setters run even for unchanged values, so a running session is sent its encoding and pixel
+// format again (LocalCursor and ResizeRemote announce only a change); the last two take effect
+// at the next log-on.
 template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control& control) {
     const int item = dialog.rgEncoding()->ItemIndex();
     if (item >= 0 && item < static_cast<int>(EncodingItems.size())) {
@@ -69,6 +71,7 @@ template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control&
     control.SetStretch(dialog.chkStretch()->isChecked());
     control.SetEnableBell(dialog.chkBell()->isChecked());
     control.SetLocalCursor(dialog.chkLocalCursor()->isChecked());
+    control.SetResizeRemote(dialog.chkResizeRemote()->isChecked());
     const int encryption = dialog.rgEncryption()->ItemIndex();
     if (encryption >= 0 && encryption < static_cast<int>(EncryptionItems.size())) {
         control.SetEncryption(EncryptionItems[static_cast<std::size_t>(encryption)]);

@@ -70,6 +70,9 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
     chkSmooth_->setChecked(true);
     chkLocalCursor_ = CheckBox("Local Cursor", groupBox2_);
     chkLocalCursor_->setChecked(true);
+    // The remote desktop follows the window wherever the server lets it.
+    chkResizeRemote_ = CheckBox("Resize remote session to the window", groupBox2_);
+    chkResizeRemote_->setChecked(true);
 
     groupBox3_ = GroupBox("Misc", this, ChoiceBoxSize);
     chkShared_ = CheckBox("Shared (Don't Disconnect others)", groupBox3_);

@@ -36,6 +36,7 @@ public:
     QCheckBox* chkSmooth() const { return chkSmooth_; }
     // Checked to begin with: the server's pointer is drawn here.
     QCheckBox* chkLocalCursor() const { return chkLocalCursor_; }
+    QCheckBox* chkResizeRemote() const { return chkResizeRemote_; }
     QGroupBox* GroupBox3() const { return groupBox3_; }
     // Checked to begin with: a connection leaves the desktop's other viewers connected.
     QCheckBox* chkShared() const { return chkShared_; }
@@ -73,6 +74,7 @@ private:
     QCheckBox* chkStretch_;
     QCheckBox* chkSmooth_;
     QCheckBox* chkLocalCursor_;
+    QCheckBox* chkResizeRemote_;
     QGroupBox* groupBox3_;
     QCheckBox* chkShared_;
     QCheckBox* chkBell_;

@@ -200,6 +200,12 @@ void ViewerWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     LayOutScrollBars();
     control_.Resized();
+    AskDesktopSize();
+}
+
+void ViewerWidget::AskDesktopSize() {
+    const QSize area = contentsRect().size();
+    control_.RequestDesktopSize(area.width(), area.height());
 }
 
 // The offsets are device pixels: a move that is not a whole number of logical pixels is

@@ -38,6 +38,9 @@ public:
     void SetSmoothScaling(bool on);
     // The logical size that shows a frame of this size unscaled.
     QSize LogicalSizeFor(QSize frame) const;
+    // Asks the control for a remote desktop as large as the whole view, scroll bars'
+    // places included (the control decides whether to ask the server). Every resize asks.
+    void AskDesktopSize();
 
     // ViewerHost
     int ClientWidth() const override;

@@ -163,17 +163,36 @@ void TViewer_F::SetFullScreen(bool on) {
     }
 }
 
+bool TViewer_F::FollowedByDesktop() {
+    return Viewer().DesktopResizable() && !Viewer().Stretch();
+}
+
+void TViewer_F::DesktopFollows() {
+    if (!FollowedByDesktop()) {
+        return;
+    }
+    if (fullScreen_) {
+        savedMaximum_ = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    view_->AskDesktopSize();
+}
+
+// A desktop that follows the window sets it no bound.
 void TViewer_F::SetDesktopSize(int width, int height) {
     const QSize desktop = view_->LogicalSizeFor(QSize(width, height));
+    const bool followed = FollowedByDesktop();
+    const QSize unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (fullScreen_) {
         savedBounds_.setSize(desktop);
-        savedMaximum_ = desktop;
+        savedMaximum_ = followed ? unbounded : desktop;
         return;
     }
     // The bound of an earlier size goes first: the desktop may have grown.
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMaximumSize(unbounded);
     resize(desktop);
-    setMaximumSize(size());
+    setMaximumSize(followed ? unbounded : size());
 }
 
 void TViewer_F::Timer1Timer() {

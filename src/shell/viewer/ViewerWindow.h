@@ -48,8 +48,11 @@ public:
     void SetFullScreen(bool on);
     // The remote desktop's size: the window's client area takes it and can grow no larger.
     // In full-screen mode the window goes on covering the screen and takes that size when
-    // full-screen mode ends.
+    // full-screen mode ends. A desktop that follows the window sets no bound.
     void SetDesktopSize(int width, int height);
+    // The remote desktop follows the window's client area (the server takes size requests,
+    // the option is on and the view is not stretched).
+    bool FollowedByDesktop();
     // One edge-panning tick: in full-screen mode, a cursor resting on a screen edge moves
     // the view towards it.
     void Timer1Timer();
@@ -75,6 +78,9 @@ private:
     bool CertificateAccepted(viewer::TCorvexVNCViewer& control,
                              const net::TlsPeerCertificate& certificate);
     void SetBorderless(bool on);
+    // The desktop has begun to follow the window: the window may grow past it, and asks for
+    // its own size at once (in full-screen mode the screen's).
+    void DesktopFollows();
     // Before the first showing with a border: beside the previous viewer window, or centred.
     void PlaceOnScreen();
 

@@ -65,8 +65,14 @@ void TViewer_F::WireEvents() {
         show();
     };
     // The window takes the remote desktop's size and cannot be made larger; the size may
-    // change during the session.
-    control.OnFrameSize = [this](auto&, int width, int height) { SetDesktopSize(width, height); };
+    // change during the session. A size the window asked for is one it has had already: it
+    // may have moved on since.
+    control.OnFrameSize = [this](viewer::TCorvexVNCViewer& sender, int width, int height) {
+        if (!sender.FrameSizeAsked()) {
+            SetDesktopSize(width, height);
+        }
+    };
+    control.OnDesktopResizable = [this](auto&) { DesktopFollows(); };
     control.OnHostName = [this](auto&, const std::string& name) {
         SetDesktopName(FromServerText(name));
     };
@@ -93,6 +99,7 @@ void TViewer_F::UnwireEvents() {
     control.OnCertificateCheck = nullptr;
     control.OnConnected = nullptr;
     control.OnFrameSize = nullptr;
+    control.OnDesktopResizable = nullptr;
     control.OnHostName = nullptr;
     control.OnConnectClose = nullptr;
 }

@@ -22,6 +22,8 @@ enum RectEncodingType : std::uint32_t {
     EncodingZRLE = 16,
     // Pseudo-encoding -223: the rectangle's width and height are the desktop's new size.
     EncodingDesktopSize = 0xFFFFFF21,
+    // Pseudo-encoding -308: the desktop's size and screens, and the answers to SetDesktopSize.
+    EncodingExtendedDesktopSize = 0xFFFFFECC,
     // Pseudo-encoding -239: the pointer's shape, drawn by the client.
     EncodingCursor = 0xFFFFFF11,
     // Pseudo-encodings -32 to -23: JPEG quality 0 to 9 for Tight; without one, no JPEG.

@@ -28,6 +28,7 @@ struct RecordingControl {
     bool stretch = false;
     bool enableBell = false;
     bool localCursor = true;
+    bool resizeRemote = true;
     viewer::EncryptionPolicy encryption = viewer::EncryptionPolicy::Prefer;
     std::string x509CaFile;
     std::vector<std::string> calls;
@@ -42,6 +43,7 @@ struct RecordingControl {
     bool Stretch() const { return stretch; }
     bool EnableBell() const { return enableBell; }
     bool LocalCursor() const { return localCursor; }
+    bool ResizeRemote() const { return resizeRemote; }
     viewer::EncryptionPolicy Encryption() const { return encryption; }
     const std::string& X509CaFile() const { return x509CaFile; }
 
@@ -59,6 +61,7 @@ struct RecordingControl {
     void SetStretch(bool v) { Record("Stretch", stretch, v); }
     void SetEnableBell(bool v) { Record("EnableBell", enableBell, v); }
     void SetLocalCursor(bool v) { Record("LocalCursor", localCursor, v); }
+    void SetResizeRemote(bool v) { Record("ResizeRemote", resizeRemote, v); }
     void SetEncryption(viewer::EncryptionPolicy v) { Record("Encryption", encryption, v); }
     void SetX509CaFile(const std::string& v) { Record("X509CaFile", x509CaFile, v); }
 
@@ -150,9 +153,13 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     EXPECT_EQ(dialog.chkLocalCursor()->parentWidget(), dialog.GroupBox2());
     EXPECT_EQ(dialog.chkLocalCursor()->text(), "Local Cursor");
     EXPECT_TRUE(dialog.chkLocalCursor()->isChecked());
+    // So is the remote desktop following the window, below the local cursor.
+    EXPECT_EQ(dialog.chkResizeRemote()->parentWidget(), dialog.GroupBox2());
+    EXPECT_EQ(dialog.chkResizeRemote()->text(), "Resize remote session to the window");
+    EXPECT_TRUE(dialog.chkResizeRemote()->isChecked());
     for (const auto& column :
          {std::vector<QWidget*>{dialog.chkViewOnly(), dialog.chkFullScreen(), dialog.chkStretch(),
-                                dialog.chkLocalCursor()},
+                                dialog.chkLocalCursor(), dialog.chkResizeRemote()},
           std::vector<QWidget*>{dialog.chkShared(), dialog.chkBell(), dialog.chkClipboard(),
                                 dialog.chkReconnect()}}) {
         for (std::size_t i = 1; i < column.size(); ++i) {
@@ -184,6 +191,7 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
     dialog.chkStretch()->setChecked(true);
     dialog.chkBell()->setChecked(true);
     dialog.chkLocalCursor()->setChecked(false);
+    dialog.chkResizeRemote()->setChecked(false);
     dialog.rgEncryption()->SetItemIndex(0);
     dialog.edX509CaFile()->setText(" /etc/corvex/ca.pem ");
     RecordingControl control;
@@ -192,8 +200,9 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
               (std::vector<std::string>{"Codec", "PixelFormat", "TransferKeys", "TransferMouse",
                                         "TransferLocalClipboard", "TransferServerClipBoard",
                                         "ShareDesktop", "Stretch", "EnableBell", "LocalCursor",
-                                        "Encryption", "X509CaFile"}));
+                                        "ResizeRemote", "Encryption", "X509CaFile"}));
     EXPECT_FALSE(control.localCursor);
+    EXPECT_FALSE(control.resizeRemote);
     EXPECT_EQ(control.encryption, viewer::EncryptionPolicy::Always);
     EXPECT_EQ(control.x509CaFile, "/etc/corvex/ca.pem"); // without the blanks around it
     EXPECT_EQ(control.codec, viewer::vncCopyRect);
@@ -235,8 +244,10 @@ TEST(OptionsDialogTest, LoadOptionsReadsKeysAndLocalClipboardOnly) {
     control.pixelFormat = viewer::VNC8Bit;
     control.stretch = true;
     control.localCursor = false;
+    control.resizeRemote = false;
     LoadOptionsInto(dialog, control);
     EXPECT_FALSE(dialog.chkLocalCursor()->isChecked());
+    EXPECT_FALSE(dialog.chkResizeRemote()->isChecked());
     EXPECT_TRUE(dialog.chkViewOnly()->isChecked());
     EXPECT_TRUE(dialog.chkClipboard()->isChecked());
     EXPECT_TRUE(dialog.chkBitColor()->isChecked());

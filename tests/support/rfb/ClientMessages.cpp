@@ -18,6 +18,8 @@ std::size_t ClientMessageLength(std::span<const std::uint8_t> front) {
         return 6;
     case 6: // ClientCutText
         return front.size() < 8 ? 8 : 8 + std::size_t{viewer::ReadU32(&front[4])};
+    case 251: // SetDesktopSize
+        return front.size() < 8 ? 8 : 8 + 16 * std::size_t{front[6]};
     default:
         return 0;
     }

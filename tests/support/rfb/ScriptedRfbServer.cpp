@@ -170,6 +170,16 @@ void ScriptedRfbServer::SendDesktopSize(int w, int h) {
     SendRect(0, 0, w, h, DesktopSizeEncoding, Wire());
 }
 
+void ScriptedRfbServer::SendDesktopLayout(int reason, int status, int w, int h,
+                                          std::uint32_t screenId) {
+    constexpr std::uint32_t ExtendedDesktopSizeEncoding = 0xFFFFFECC; // -308
+    Wire screens;
+    screens.U8(1).Repeat(0, 3); // one screen, padding
+    screens.U32(screenId).U16(0).U16(0).U16(static_cast<std::uint32_t>(w));
+    screens.U16(static_cast<std::uint32_t>(h)).U32(0);
+    SendRect(reason, status, w, h, ExtendedDesktopSizeEncoding, screens);
+}
+
 void ScriptedRfbServer::SendCursorShape(int hotX, int hotY, int w, int h,
                                         const std::vector<std::uint32_t>& pixels,
                                         const std::vector<std::uint8_t>& mask) {

@@ -39,6 +39,10 @@ public:
     void SendRawRect(int x, int y, int w, int h, const std::vector<std::uint32_t>& pixels);
     // A FramebufferUpdate with one DesktopSize rectangle: the frame's new size.
     void SendDesktopSize(int w, int h);
+    // A FramebufferUpdate with one ExtendedDesktopSize rectangle: why it comes (0: the
+    // server's own change, 1: an answer to the client), the answer, and a desktop of one
+    // screen with this id.
+    void SendDesktopLayout(int reason, int status, int w, int h, std::uint32_t screenId);
     // A FramebufferUpdate with one Cursor rectangle: pixels 0x00RRGGBB row by row, then the
     // mask's bytes.
     void SendCursorShape(int hotX, int hotY, int w, int h, const std::vector<std::uint32_t>& pixels,

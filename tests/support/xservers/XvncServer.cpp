@@ -144,6 +144,9 @@ bool XvncServer::Start(const Options& options, int display, int port) {
         argv.insert(argv.end(),
                     {"-PlainUsers", options.plainUser, "-PAMService", options.pamService});
     }
+    if (!options.acceptDesktopSize) {
+        argv.insert(argv.end(), {"-AcceptSetDesktopSize=0"});
+    }
     if (!options.desktopName.empty()) {
         argv.insert(argv.end(), {"-desktop", options.desktopName});
     }

@@ -38,6 +38,8 @@ public:
         // Xvnc only: keys that come with scan codes are pressed by those codes, so that the
         // server's own layout decides what they mean (by default Xvnc goes by the keysym).
         bool rawKeyboard = false;
+        // Xvnc only: whether it takes the clients' requests for a new desktop size.
+        bool acceptDesktopSize = true;
     };
 
     virtual ~VncTestServer() = default;
