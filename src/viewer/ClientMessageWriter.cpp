@@ -40,6 +40,8 @@ constexpr std::size_t FramebufferUpdateRequestSize = 10;
 constexpr std::size_t KeyEventSize = 8;
 constexpr std::size_t PointerEventSize = 6;
 constexpr std::size_t ClientCutTextHeaderSize = 8;
+constexpr std::size_t EnableContinuousUpdatesSize = 10;
+constexpr std::size_t FenceHeaderSize = 9;
 
 // The two padding bytes of a key event go out as 1 1, as this viewer has always sent them.
 constexpr std::uint8_t KeyEventPadding[] = {1, 1};
@@ -160,6 +162,28 @@ bool ClientMessageWriter::ClientCutText(std::string_view latin1) const {
         fields.Zeros(3);
         fields.U32(static_cast<std::uint32_t>(latin1.size()));
         fields.Bytes(latin1.data(), latin1.size());
+    });
+}
+
+bool ClientMessageWriter::EnableContinuousUpdates(bool enable, std::uint16_t x, std::uint16_t y,
+                                                  std::uint16_t width, std::uint16_t height) const {
+    return Write(ClientMessageType::EnableContinuousUpdates, EnableContinuousUpdatesSize,
+                 [&](WireWriter& fields) {
+                     fields.U8(enable ? 1 : 0);
+                     fields.U16(x);
+                     fields.U16(y);
+                     fields.U16(width);
+                     fields.U16(height);
+                 });
+}
+
+bool ClientMessageWriter::SendFence(const Fence& fence) const {
+    const std::size_t length = std::min(fence.payload.size(), MaxFencePayload);
+    return Write(ClientMessageType::Fence, FenceHeaderSize + length, [&](WireWriter& fields) {
+        fields.Zeros(3);
+        fields.U32(fence.flags);
+        fields.U8(static_cast<std::uint8_t>(length));
+        fields.Bytes(fence.payload.data(), length);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/Fence.h"
 #include "viewer/PixelFormat.h"
 #include "viewer/RfbVersion.h"
 #include "viewer/auth/VncAuth.h"
@@ -23,6 +24,8 @@ enum class ClientMessageType : std::uint8_t {
     KeyEvent = 4,
     PointerEvent = 5,
     ClientCutText = 6,
+    EnableContinuousUpdates = 150,
+    Fence = 248,
 };
 
 // Builds every message the client sends, handshake answers included, and hands each one whole
@@ -59,6 +62,11 @@ public:
     [[nodiscard]] bool PointerEvent(std::uint8_t buttonMask, int x, int y) const;
     // The text goes out as given, in Latin-1.
     [[nodiscard]] bool ClientCutText(std::string_view latin1) const;
+    // Updates of the area as it changes, without requests (enable), or only on request again.
+    [[nodiscard]] bool EnableContinuousUpdates(bool enable, std::uint16_t x, std::uint16_t y,
+                                               std::uint16_t width, std::uint16_t height) const;
+    // The payload is cut to its longest allowed length.
+    [[nodiscard]] bool SendFence(const Fence& fence) const;
 
 private:
     // Builds a message of `size` bytes with write(WireWriter&) and sends it.

@@ -278,7 +278,7 @@ bool TCorvexVNCViewer::ReadDesktopName() {
     if (!SendEncodings(codec_))
         return false;
     display_.SetFrame(frameBitmap_.get());
-    return true;
+    return BeginUpdateFlow();
 }
 
 } // namespace corvex::viewer

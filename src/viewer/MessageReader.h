@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/CursorShape.h"
+#include "viewer/Fence.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/decoders/CursorDecoder.h"
 #include "viewer/decoders/DecoderSet.h"
@@ -36,8 +37,13 @@ public:
     // The server's desktop is now width x height: the frame handed to Read is to take that
     // size in place, before the rectangles that follow are decoded into it.
     [[nodiscard]] virtual bool DesktopSize(int width, int height) = 0;
+    // A FramebufferUpdate's header was read: the server has begun to answer.
+    [[nodiscard]] virtual bool UpdateBegun() { return true; }
     // A FramebufferUpdate is complete.
     [[nodiscard]] virtual bool UpdateEnded() { return true; }
+    // EndOfContinuousUpdates and Fence, read only once the client has announced them.
+    [[nodiscard]] virtual bool EndOfContinuousUpdates() { return true; }
+    [[nodiscard]] virtual bool ServerFence(const Fence& /*fence*/) { return true; }
     // The server's pointer now has this shape; nothing when the shape could not be taken on.
     [[nodiscard]] virtual bool CursorShapeChanged(const std::optional<CursorShape>& shape) = 0;
     [[nodiscard]] virtual bool Bell() = 0;
@@ -69,6 +75,9 @@ public:
     // messages, so an update already under way goes on in the format it began in, whatever
     // the control now asks for: its rectangles keep being read, sized and converted in it.
     void FormatSwitching();
+    // Whether EndOfContinuousUpdates and Fence are read; otherwise their types are unknown
+    // ones. Kept across Reset.
+    void SetPushMessagesAnnounced(bool v) { pushMessagesAnnounced_ = v; }
 
     TMsgState MsgState() const { return msgState_; }
     int RectsTotal() const { return rectsTotal_; }
@@ -88,6 +97,8 @@ private:
     Next ReadFramebufferUpdate();
     Next ReadColourMapEntries();
     Next ReadServerCutText();
+    Next ReadFence();
+    Next UnknownType(std::uint8_t type);
     Next ReadRectHeader();
     Next ReadRectData(FrameBitmap& frame);
     Next SkipBytes();
@@ -113,6 +124,7 @@ private:
     std::vector<std::string> decoderStatus_;
     std::function<void(const std::string&)> decoderStatusSink_;
 
+    bool pushMessagesAnnounced_ = false;
     TMsgState msgState_ = msMessageType;
     int rectsTotal_ = 0;
     int rectsDone_ = 0;

@@ -12,13 +12,13 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-const VncChallenge Challenge = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                0x88, 0x99, 0x00, 0xBB, 0xCC, 0x00, 0xEE, 0xFF};
+const VncChallenge HandshakeChallenge = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                         0x88, 0x99, 0x00, 0xBB, 0xCC, 0x00, 0xEE, 0xFF};
 
 Bytes VncAuthPrefix(std::uint32_t result) {
     Bytes out = ServerVersion("RFB 003.003\n");
     PutU32(out, 2);
-    out.insert(out.end(), Challenge.begin(), Challenge.end());
+    out.insert(out.end(), HandshakeChallenge.begin(), HandshakeChallenge.end());
     PutU32(out, result);
     return out;
 }
@@ -103,7 +103,7 @@ TEST(SessionHandshakeTest, VncAuthenticationWithTheRightPassword) {
         Bytes expected;
         PutText(expected, "RFB 003.003");
         PutU8(expected, 0);
-        const VncChallenge response = EncryptChallenge("pass word", Challenge);
+        const VncChallenge response = EncryptChallenge("pass word", HandshakeChallenge);
         expected.insert(expected.end(), response.begin(), response.end());
         PutU8(expected, 0);
         PutBytes(expected, SetEncodingsBytes(5));
@@ -154,7 +154,7 @@ TEST(SessionHandshakeTest, AMissingPasswordIsAskedForBeforeTheAnswer) {
             EXPECT_EQ(s.peer.Received(), expected);
             continue;
         }
-        const VncChallenge response = EncryptChallenge("pass word", Challenge);
+        const VncChallenge response = EncryptChallenge("pass word", HandshakeChallenge);
         expected.insert(expected.end(), response.begin(), response.end());
         PutU8(expected, 0);
         ASSERT_TRUE(s.peer.WaitReceived(expected.size()));
@@ -174,7 +174,7 @@ TEST(SessionHandshakeTest, SecurityTypeWithChallengeInOneSegmentOrAlone) {
         ASSERT_TRUE(s.Open());
         Bytes server = ServerVersion();
         PutU32(server, 2);
-        server.insert(server.end(), Challenge.begin(), Challenge.end());
+        server.insert(server.end(), HandshakeChallenge.begin(), HandshakeChallenge.end());
         ASSERT_TRUE(s.Deliver(server, c.cuts));
         EXPECT_EQ(s.StatusLines().at(1), "VNC authentication is to be used" + c.count);
         EXPECT_EQ(s.StatusLines().at(2), "Send Password!");

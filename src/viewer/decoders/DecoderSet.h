@@ -28,6 +28,10 @@ enum RectEncodingType : std::uint32_t {
     EncodingQualityLevel0 = 0xFFFFFFE0,
     // Pseudo-encodings -256 to -247: compression level 0 to 9.
     EncodingCompressLevel0 = 0xFFFFFF00,
+    // Pseudo-encoding -312: the client answers the server's fences.
+    EncodingFence = 0xFFFFFEC8,
+    // Pseudo-encoding -313: the server may send updates as the screen changes, unasked.
+    EncodingContinuousUpdates = 0xFFFFFEC7,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours
