@@ -140,7 +140,6 @@ void TCorvexVNCViewer::SocketSessionConnected(std::uint16_t error) {
     credentialsSent_ = false;
     // A new session: its first update request asks for the whole frame.
     updateRequestCount_ = 0;
-    StartUpdateFlow();
 }
 
 void TCorvexVNCViewer::SocketSessionClosed(std::uint16_t error) {

@@ -117,7 +117,7 @@ public:
     void SetFrameUpdateDelay(std::uint16_t v);
     bool RequestFreames() const { return requestFreames_; }
     void SetRequestFreames(bool v);
-    // Takes effect at the next session.
+    // Takes effect when the next session has logged on.
     UpdatePacing Pacing() const { return pacing_; }
     void SetPacing(UpdatePacing v) { pacing_ = v; }
     TVNCCodec Codec() const { return codec_; }
@@ -420,10 +420,10 @@ private:
 
     // The pipelined flow of the session under way.
     UpdatePacing pacing_ = UpdatePacing::Timer;
-    bool pipelined_ = false;          // this session's pacing is Pipelined
-    bool requestOutstanding_ = false; // a request the server has not yet begun to answer
-    bool requestDue_ = false;         // an update began since the last request
-    bool rateAllows_ = true;          // FrameUpdateDelay has passed since the last request
+    bool pipelined_ = false; // this session's pacing is Pipelined
+    // No request waits unanswered: none went out yet, or an update began since the last.
+    bool requestDue_ = false;
+    bool rateAllows_ = true; // FrameUpdateDelay has passed since the last request
     bool continuousUpdatesOffered_ = false;
     bool continuousUpdates_ = false; // asked for, as the server last heard
     int endsAwaited_ = 0;            // disables the server has not yet confirmed

@@ -274,6 +274,7 @@ bool TCorvexVNCViewer::ReadDesktopName() {
     if (!Raise(OnHostName, shownName) || !Raise(OnConnected))
         return false;
     reader_.Reset();
+    StartUpdateFlow();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!SendEncodings(codec_))
         return false;

@@ -108,7 +108,6 @@ bool TCorvexVNCViewer::RequestUpdate() {
     const bool incremental = updateRequestCount_ != 0 && !fullUpdateWanted_;
     ++updateRequestCount_;
     fullUpdateWanted_ = false;
-    requestOutstanding_ = true;
     requestDue_ = false;
     rateAllows_ = frameUpdateDelay_ == 0;
     return messages_.FramebufferUpdateRequest(incremental, 0, 0,

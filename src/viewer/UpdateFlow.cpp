@@ -11,7 +11,6 @@ namespace corvex::viewer {
 void TCorvexVNCViewer::StartUpdateFlow() {
     pipelined_ = pacing_ == UpdatePacing::Pipelined;
     reader_.SetPushMessagesAnnounced(pipelined_);
-    requestOutstanding_ = false;
     requestDue_ = true;
     rateAllows_ = true;
     continuousUpdatesOffered_ = false;
@@ -27,14 +26,12 @@ bool TCorvexVNCViewer::BeginUpdateFlow() {
 }
 
 bool TCorvexVNCViewer::RequestWhenDue() {
-    if (!pipelined_ || !requestFreames_ || continuousUpdates_ || requestOutstanding_ ||
-        !requestDue_ || !rateAllows_)
+    if (!pipelined_ || !requestFreames_ || continuousUpdates_ || !requestDue_ || !rateAllows_)
         return true;
     return RequestUpdate();
 }
 
 bool TCorvexVNCViewer::UpdateBegun() {
-    requestOutstanding_ = false;
     requestDue_ = true;
     return RequestWhenDue();
 }
@@ -72,7 +69,6 @@ bool TCorvexVNCViewer::EndOfContinuousUpdates() {
     }
     // The server stopped on its own: back to requests.
     continuousUpdates_ = false;
-    requestOutstanding_ = false;
     requestDue_ = true;
     return RequestWhenDue();
 }

@@ -18,6 +18,7 @@ constexpr std::uint8_t PlayedHandshake = 1;
 constexpr int PolicyShift = 1;
 constexpr std::uint8_t PolicyAlways = 1;
 constexpr std::uint8_t PolicyNever = 2;
+constexpr std::uint8_t PipelinedPacing = 8;
 
 EncryptionPolicy PolicyFrom(std::uint8_t bits) {
     switch (bits & 3) {
@@ -69,6 +70,7 @@ FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize
         (source & PlayedHandshake) != 0 ? HandshakeSource::Input : HandshakeSource::Fixed;
     if (setup.handshake == HandshakeSource::Input)
         setup.encryption = PolicyFrom(source >> PolicyShift);
+    setup.pipelined = (source & PipelinedPacing) != 0;
     const std::uint8_t flags = in.Next();
     setup.codec = static_cast<TVNCCodec>((flags & 7) % CodecCount);
     setup.eightBit = (flags & 8) != 0;
@@ -92,7 +94,8 @@ FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize
 Bytes WriteSetup(const FuzzSetup& setup) {
     const bool fixed = setup.handshake == HandshakeSource::Fixed;
     Bytes out;
-    test::PutU8(out, fixed ? 0 : PlayedHandshake | PolicyBits(setup.encryption) << PolicyShift);
+    test::PutU8(out, (fixed ? 0 : PlayedHandshake | PolicyBits(setup.encryption) << PolicyShift) |
+                         (setup.pipelined ? PipelinedPacing : 0));
     test::PutU8(out, static_cast<unsigned>(setup.codec) | (setup.eightBit ? 8 : 0) |
                          (setup.stretch ? 16 : 0) |
                          (fixed ? static_cast<unsigned>(setup.format) << 5 : 0));

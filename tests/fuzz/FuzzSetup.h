@@ -32,8 +32,9 @@ enum class HandshakeSource : std::uint8_t {
 
 // How the session of one fuzz input is set up. An input starts with
 //   byte 0: bit 0 set: the input plays the server's handshake as well, and bits 1-2 then
-//           give the viewer's encryption policy (1 always, 2 never, otherwise prefer); the
-//           other bits are ignored;
+//           give the viewer's encryption policy (1 always, 2 never, otherwise prefer); bit 3
+//           set: pipelined pacing (continuous updates and fences announced); the other bits
+//           are ignored;
 //   byte 1: bits 0-2 codec (taken modulo 7), bit 3 the viewer's 8-bit switch, bit 4
 //           stretched display, bits 5-7 the server format (ignored when the input plays the
 //           handshake);
@@ -49,6 +50,7 @@ struct FuzzSetup {
     TVNCCodec codec = vncRAW;
     bool eightBit = false;
     bool stretch = false;
+    bool pipelined = false;
     ServerFormat format = ServerFormat::True32;
     PixelFormat custom; // for ServerFormat::Custom
     int width = 1;      // 1..64

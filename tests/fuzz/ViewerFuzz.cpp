@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.SetStretch(setup.stretch);
     viewer.SetEncryption(setup.encryption);
     viewer.SetLocalCursor(true); // Cursor rectangles are asked for and shown
+    viewer.SetPacing(setup.pipelined ? UpdatePacing::Pipelined : UpdatePacing::Timer);
     fixture.closed = false;
 
     const fuzz::PauseSkipper noPauses;

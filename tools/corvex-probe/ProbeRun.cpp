@@ -75,6 +75,8 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
     viewer.SetLocalCursor(options.localCursor);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
+    viewer.SetPacing(connection.timerPacing ? viewer::UpdatePacing::Timer
+                                            : viewer::UpdatePacing::Pipelined);
     if (proxy)
         launch::ApplyProxy(viewer.Socket(), *proxy);
     viewer.SetFrameUpdateDelay(viewer.FrameUpdateDelay());

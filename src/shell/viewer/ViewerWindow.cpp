@@ -54,6 +54,7 @@ TViewer_F::TViewer_F() : view_(new ViewerWidget(this)) {
     control.SetTransferMouse(true);
     control.SetTransferServerClipBoard(true);
     control.SetRequestFreames(true);
+    control.SetPacing(viewer::UpdatePacing::Pipelined);
     control.SetStretch(false);
 
     // The timer only runs in full-screen mode: elsewhere its ticks would do nothing.
