@@ -273,6 +273,7 @@ TEST(PixelFormatSwitchTest, WithContinuousUpdatesTheirEndMarksTheSwitch) {
                                                 EnableContinuousUpdatesBytes(true), FirstRequest}));
         EXPECT_EQ(p.s.viewer.BytesPerPixel(), 4);
         ASSERT_TRUE(p.s.Deliver(stream, cuts));
+        ASSERT_FALSE(p.s.Closed());
         EXPECT_EQ(p.s.viewer.BytesPerPixel(), 1);
         EXPECT_EQ(p.s.viewer.Frame()->GetPixel(0, 0), OldFormatColour);
         EXPECT_EQ(p.s.viewer.Frame()->GetPixel(1, 0), NewFormatColour);
@@ -294,6 +295,7 @@ TEST(PixelFormatSwitchTest, WithFencesAloneTheAnswerMarksTheSwitch) {
         EXPECT_EQ(p.Sent(), (std::vector<Bytes>{FenceBytes(SwitchFence, {}),
                                                 SetPixelFormat8BitBytes(), FirstRequest}));
         ASSERT_TRUE(p.s.Deliver(stream, cuts));
+        ASSERT_FALSE(p.s.Closed());
         EXPECT_EQ(p.s.viewer.Frame()->GetPixel(0, 0), OldFormatColour);
         EXPECT_EQ(p.s.viewer.Frame()->GetPixel(1, 0), NewFormatColour);
     }
