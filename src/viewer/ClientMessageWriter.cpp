@@ -36,11 +36,10 @@ constexpr std::size_t U32Size = 4;
 constexpr std::size_t SetPixelFormatSize = 4 + PixelFormat::WireSize;
 constexpr std::size_t SetEncodingsHeaderSize = 4;
 constexpr std::size_t EncodingSize = 4;
-constexpr std::size_t FramebufferUpdateRequestSize = 10;
+constexpr std::size_t FlagAndAreaSize = 10;
 constexpr std::size_t KeyEventSize = 8;
 constexpr std::size_t PointerEventSize = 6;
 constexpr std::size_t ClientCutTextHeaderSize = 8;
-constexpr std::size_t EnableContinuousUpdatesSize = 10;
 constexpr std::size_t FenceHeaderSize = 9;
 
 // The two padding bytes of a key event go out as 1 1, as this viewer has always sent them.
@@ -130,14 +129,8 @@ bool ClientMessageWriter::SetEncodings(std::span<const std::uint32_t> encodings)
 bool ClientMessageWriter::FramebufferUpdateRequest(bool incremental, std::uint16_t x,
                                                    std::uint16_t y, std::uint16_t width,
                                                    std::uint16_t height) const {
-    return Write(ClientMessageType::FramebufferUpdateRequest, FramebufferUpdateRequestSize,
-                 [&](WireWriter& fields) {
-                     fields.U8(incremental ? 1 : 0);
-                     fields.U16(x);
-                     fields.U16(y);
-                     fields.U16(width);
-                     fields.U16(height);
-                 });
+    return FlagAndArea(ClientMessageType::FramebufferUpdateRequest, incremental, x, y, width,
+                       height);
 }
 
 bool ClientMessageWriter::KeyEvent(std::uint32_t keysym, bool down) const {
@@ -167,14 +160,19 @@ bool ClientMessageWriter::ClientCutText(std::string_view latin1) const {
 
 bool ClientMessageWriter::EnableContinuousUpdates(bool enable, std::uint16_t x, std::uint16_t y,
                                                   std::uint16_t width, std::uint16_t height) const {
-    return Write(ClientMessageType::EnableContinuousUpdates, EnableContinuousUpdatesSize,
-                 [&](WireWriter& fields) {
-                     fields.U8(enable ? 1 : 0);
-                     fields.U16(x);
-                     fields.U16(y);
-                     fields.U16(width);
-                     fields.U16(height);
-                 });
+    return FlagAndArea(ClientMessageType::EnableContinuousUpdates, enable, x, y, width, height);
+}
+
+bool ClientMessageWriter::FlagAndArea(ClientMessageType type, bool flag, std::uint16_t x,
+                                      std::uint16_t y, std::uint16_t width,
+                                      std::uint16_t height) const {
+    return Write(type, FlagAndAreaSize, [&](WireWriter& fields) {
+        fields.U8(flag ? 1 : 0);
+        fields.U16(x);
+        fields.U16(y);
+        fields.U16(width);
+        fields.U16(height);
+    });
 }
 
 bool ClientMessageWriter::SendFence(const Fence& fence) const {

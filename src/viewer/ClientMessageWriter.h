@@ -74,6 +74,9 @@ private:
     // A session message: its type byte, then its fields.
     template <class Fields>
     bool Write(ClientMessageType type, std::size_t size, const Fields& write) const;
+    // A message of a flag byte and an area: x, y, width, height.
+    bool FlagAndArea(ClientMessageType type, bool flag, std::uint16_t x, std::uint16_t y,
+                     std::uint16_t width, std::uint16_t height) const;
 
     Send send_;
 };

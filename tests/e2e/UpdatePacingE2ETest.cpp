@@ -35,16 +35,10 @@ TEST_P(UpdatePacingE2ETest, FrameFollowsTheScreen) {
     TempDir dir;
     viewer::RecordingHost host;
     viewer::TCorvexVNCViewer viewer(host);
-    viewer.SetServer("127.0.0.1");
-    viewer.SetPort(server->Port());
-    viewer.SetPassword("pipelined");
-    viewer.SetCodec(viewer::vncHextile);
     viewer.SetPacing(viewer::UpdatePacing::Pipelined);
-    viewer.SetFrameUpdateDelay(20);
-    viewer.SetRequestFreames(true);
     bool closed = false;
     viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer&) { closed = true; };
-    viewer.Connect();
+    ConnectToServer(viewer, *server, "pipelined");
 
     Difference d;
     ASSERT_TRUE(FrameCatchesUp(viewer, *server, dir, false, d))
