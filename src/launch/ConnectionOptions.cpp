@@ -24,6 +24,8 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
     };
     if (arg == "--8bit") {
         options.eightBit = true;
+    } else if (arg == "--timer-pacing") {
+        options.timerPacing = true;
     } else if (arg == "--shared" || arg == "--no-shared") {
         options.shared = arg == "--shared";
     } else if (arg == "--passwd" || arg == "--encoding" || arg == "--quality" || arg == "--proxy" ||
@@ -82,6 +84,8 @@ std::string ConnectionOptionsHelp() {
            "  --quality N          with tight: JPEG of quality N, 0 (smallest) to 9 (best);\n"
            "                       without it every pixel arrives exact\n"
            "  --8bit               ask for 8-bit colour\n"
+           "  --timer-pacing       ask for an update every 20 ms rather than as soon as the\n"
+           "                       last one begins to arrive or as the server pushes them\n"
            "  --encryption POLICY  always: refuse a server that offers no encrypted log-on;\n"
            "                       prefer (the default): encrypted whenever the server offers\n"
            "                       it; never: the unencrypted log-ons only\n"

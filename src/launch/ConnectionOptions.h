@@ -40,6 +40,7 @@ struct ConnectionOptions {
     std::optional<viewer::TVNCCodec> encoding;
     std::optional<int> quality; // --quality: Tight's JPEG quality, 0-9; none: no JPEG
     bool eightBit = false;
+    bool timerPacing = false; // --timer-pacing: requests paced by the update timer alone
     std::optional<bool> shared;
     std::optional<ProxySettings> proxy;
     std::optional<SshGateway> via;
@@ -51,8 +52,8 @@ struct ConnectionOptions {
 enum class Taken { No, Yes, Failed };
 
 // Takes the option arg (and its value from args) when it is one of --passwd, --encoding,
-// --quality, --8bit, --shared, --no-shared, --proxy, --via, --encryption, --user or --x509ca;
-// Failed sets the one-line error.
+// --quality, --8bit, --timer-pacing, --shared, --no-shared, --proxy, --via, --encryption, --user or
+// --x509ca; Failed sets the one-line error.
 Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionOptions& options,
                            std::string& error);
 

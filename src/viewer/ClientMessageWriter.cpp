@@ -37,7 +37,7 @@ constexpr std::size_t U32Size = 4;
 constexpr std::size_t SetPixelFormatSize = 4 + PixelFormat::WireSize;
 constexpr std::size_t SetEncodingsHeaderSize = 4;
 constexpr std::size_t EncodingSize = 4;
-constexpr std::size_t FramebufferUpdateRequestSize = 10;
+constexpr std::size_t FlagAndAreaSize = 10;
 constexpr std::size_t KeyEventSize = 8;
 constexpr std::size_t ExtendedKeyEventSize = 12;
 constexpr std::uint8_t ExtendedKeyEventSubtype = 0;
@@ -47,6 +47,7 @@ constexpr std::size_t ClipboardFlagsSize = 4;
 constexpr std::size_t SetDesktopSizeHeaderSize = 8;
 constexpr std::size_t ScreenSize = 16;
 constexpr std::size_t MaxScreens = 255;
+constexpr std::size_t FenceHeaderSize = 9;
 
 // The two padding bytes of a key event go out as 1 1, as this viewer has always sent them.
 constexpr std::uint8_t KeyEventPadding[] = {1, 1};
@@ -152,14 +153,8 @@ bool ClientMessageWriter::SetEncodings(std::span<const std::uint32_t> encodings)
 bool ClientMessageWriter::FramebufferUpdateRequest(bool incremental, std::uint16_t x,
                                                    std::uint16_t y, std::uint16_t width,
                                                    std::uint16_t height) const {
-    return Write(ClientMessageType::FramebufferUpdateRequest, FramebufferUpdateRequestSize,
-                 [&](WireWriter& fields) {
-                     fields.U8(incremental ? 1 : 0);
-                     fields.U16(x);
-                     fields.U16(y);
-                     fields.U16(width);
-                     fields.U16(height);
-                 });
+    return FlagAndArea(ClientMessageType::FramebufferUpdateRequest, incremental, x, y, width,
+                       height);
 }
 
 bool ClientMessageWriter::KeyEvent(std::uint32_t keysym, bool down) const {
@@ -229,6 +224,33 @@ bool ClientMessageWriter::SetDesktopSize(std::uint16_t width, std::uint16_t heig
             fields.U16(screen.height);
             fields.U32(screen.flags);
         }
+    });
+}
+
+bool ClientMessageWriter::EnableContinuousUpdates(bool enable, std::uint16_t x, std::uint16_t y,
+                                                  std::uint16_t width, std::uint16_t height) const {
+    return FlagAndArea(ClientMessageType::EnableContinuousUpdates, enable, x, y, width, height);
+}
+
+bool ClientMessageWriter::FlagAndArea(ClientMessageType type, bool flag, std::uint16_t x,
+                                      std::uint16_t y, std::uint16_t width,
+                                      std::uint16_t height) const {
+    return Write(type, FlagAndAreaSize, [&](WireWriter& fields) {
+        fields.U8(flag ? 1 : 0);
+        fields.U16(x);
+        fields.U16(y);
+        fields.U16(width);
+        fields.U16(height);
+    });
+}
+
+bool ClientMessageWriter::SendFence(const Fence& fence) const {
+    const std::size_t length = std::min(fence.payload.size(), MaxFencePayload);
+    return Write(ClientMessageType::Fence, FenceHeaderSize + length, [&](WireWriter& fields) {
+        fields.Zeros(3);
+        fields.U32(fence.flags);
+        fields.U8(static_cast<std::uint8_t>(length));
+        fields.Bytes(fence.payload.data(), length);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/Fence.h"
 #include "viewer/PixelFormat.h"
 #include "viewer/RfbVersion.h"
 #include "viewer/ScreenLayout.h"
@@ -26,6 +27,8 @@ enum class ClientMessageType : std::uint8_t {
     ClientCutText = 6,
     Qemu = 255,
     SetDesktopSize = 251,
+    EnableContinuousUpdates = 150,
+    Fence = 248,
 };
 
 // Builds every message the client sends, handshake answers included, and hands each one whole
@@ -76,6 +79,11 @@ public:
     // Asks for a desktop of this size laid out in these screens (at most 255 are sent).
     [[nodiscard]] bool SetDesktopSize(std::uint16_t width, std::uint16_t height,
                                       std::span<const Screen> screens) const;
+    // Updates of the area as it changes, without requests (enable), or only on request again.
+    [[nodiscard]] bool EnableContinuousUpdates(bool enable, std::uint16_t x, std::uint16_t y,
+                                               std::uint16_t width, std::uint16_t height) const;
+    // The payload is cut to its longest allowed length.
+    [[nodiscard]] bool SendFence(const Fence& fence) const;
 
 private:
     // Builds a message of `size` bytes with write(WireWriter&) and sends it.
@@ -86,6 +94,9 @@ private:
     // An extended clipboard message whose body after the flags is `size` bytes.
     template <class Fields>
     bool WriteClipboard(std::uint32_t flags, std::size_t size, const Fields& write) const;
+    // A message of a flag byte and an area: x, y, width, height.
+    bool FlagAndArea(ClientMessageType type, bool flag, std::uint16_t x, std::uint16_t y,
+                     std::uint16_t width, std::uint16_t height) const;
 
     Send send_;
 };

@@ -14,6 +14,7 @@
 #include "viewer/display/ViewDisplay.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ enum TVNCCodec : std::uint8_t {
     vncZRLE,
     vncTight
 };
+// How updates are asked for. Timer: one incremental request every FrameUpdateDelay ms,
+// whatever has arrived. Pipelined: the next request goes out as soon as an update begins to
+// arrive, with at most one waiting unanswered and no more than one per FrameUpdateDelay ms;
+// where the server offers continuous updates (with fences), it sends updates unasked instead.
+enum class UpdatePacing : std::uint8_t { Timer, Pipelined };
 // Pixel format asked of the server: its own (when decodable) or 8-bit 3-3-2 true colour.
 enum TemuPixelFmt : std::uint8_t { VNCAuto, VNC8Bit };
 
@@ -114,6 +120,9 @@ public:
     void SetFrameUpdateDelay(std::uint16_t v);
     bool RequestFreames() const { return requestFreames_; }
     void SetRequestFreames(bool v);
+    // Takes effect when the next session has logged on.
+    UpdatePacing Pacing() const { return pacing_; }
+    void SetPacing(UpdatePacing v) { pacing_ = v; }
     TVNCCodec Codec() const { return codec_; }
     void SetCodec(TVNCCodec v);
     // Tight's JPEG quality, 0 (smallest) to 9 (best); none: no JPEG, every pixel exact. Sent
@@ -273,6 +282,10 @@ public:
     bool UpdateTimerRunning() const;
     // FramebufferUpdate messages completed since the control was created.
     std::uint64_t UpdatesCompleted() const { return reader_.UpdatesCompleted(); }
+    // Whether the server sends updates unasked in this session (continuous updates enabled).
+    bool ContinuousUpdatesActive() const { return continuousUpdates_; }
+    // Fence requests of the server answered in this session.
+    std::uint64_t FencesAnswered() const { return fencesAnswered_; }
 
     // True while the socket is connected (the gate of every client message).
     bool SocketConnected() const;
@@ -347,7 +360,10 @@ private:
     bool ExtendedDesktopSize(const DesktopLayout& layout) override;
     // SetDesktopSize for one screen of this size, with the first screen's id and flags.
     void SendDesktopSize(int width, int height);
+    bool UpdateBegun() override;
     bool UpdateEnded() override;
+    bool EndOfContinuousUpdates() override;
+    bool ServerFence(const Fence& fence) override;
     bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
@@ -386,6 +402,24 @@ private:
     // Ends the session because the stream cannot go on; returns false.
     bool Abandon(const std::string& reason);
     void SetActiveFormat(const viewer::PixelFormat& format);
+    // Asks the server for the format. During a pipelined session whose server marks where its
+    // updates switch (the end of continuous updates, or a fence's answer), the format is
+    // decoded from that mark on; otherwise from now.
+    [[nodiscard]] bool SendFormat(const viewer::PixelFormat& format,
+                                  const viewer::PixelFormat::Padding& padding = {});
+
+    // Pipelined pacing (UpdateFlow.cpp).
+    void StartUpdateFlow();
+    // The session is running: its first request, or continuous updates once offered.
+    [[nodiscard]] bool BeginUpdateFlow();
+    // Sends the next request when one is due, none waits unanswered and the rate allows.
+    [[nodiscard]] bool RequestWhenDue();
+    // Enabled for the whole frame, or disabled; a disable's end is a mark, from which the
+    // updates are in `format` when given.
+    [[nodiscard]] bool SetContinuousUpdates(bool enable,
+                                            std::optional<viewer::PixelFormat> format = {});
+    // A mark arrived: the updates from here are in the format that went with it, if any.
+    void MarkReached();
     static bool Decodable(const viewer::PixelFormat& format);
 
     ViewerHost& host_;
@@ -440,6 +474,21 @@ private:
     viewer::PixelFormat::Padding serverPixelFormatPadding_{}; // echoed when the format is sent
     int updateRequestCount_ = 0;
     bool fullUpdateWanted_ = false;
+
+    // The pipelined flow of the session under way.
+    UpdatePacing pacing_ = UpdatePacing::Timer;
+    bool pipelined_ = false; // this session's pacing is Pipelined
+    // No request waits unanswered: none went out yet, or an update began since the last.
+    bool requestDue_ = false;
+    bool rateAllows_ = true; // FrameUpdateDelay has passed since the last request
+    bool continuousUpdatesOffered_ = false;
+    bool continuousUpdates_ = false; // asked for, as the server last heard
+    int endsAwaited_ = 0;            // disables the server has not yet confirmed
+    bool fencesOffered_ = false;     // the server has sent a fence
+    std::uint64_t fencesAnswered_ = 0;
+    // For each mark still to come (the end of continuous updates asked for, a fence's
+    // answer), oldest first: the format the updates after it are in, when it changes there.
+    std::deque<std::optional<viewer::PixelFormat>> formatMarks_;
     bool resizedInUpdate_ = false; // the frame took a new size in the update under way
     bool serverTakesScanCodes_ = false;
     bool serverResizes_ = false;   // an ExtendedDesktopSize rectangle came in this session

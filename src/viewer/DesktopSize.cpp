@@ -51,6 +51,9 @@ bool TCorvexVNCViewer::UpdateEnded() {
     if (!resizedInUpdate_)
         return true;
     resizedInUpdate_ = false;
+    // Continuous updates cover the frame at its new size.
+    if (continuousUpdates_ && !SetContinuousUpdates(true))
+        return false;
     return RequestFullUpdate();
 }
 

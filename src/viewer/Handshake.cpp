@@ -275,11 +275,12 @@ bool TCorvexVNCViewer::ReadDesktopName() {
         return false;
     reader_.Reset();
     serverClipboard_.reset();
+    StartUpdateFlow();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!SendEncodings(codec_))
         return false;
     display_.SetFrame(frameBitmap_.get());
-    return true;
+    return BeginUpdateFlow();
 }
 
 } // namespace corvex::viewer

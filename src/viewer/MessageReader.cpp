@@ -17,6 +17,8 @@ enum ServerMessageType : std::uint8_t {
     smSetColourMapEntries = 1,
     smBell = 2,
     smServerCutText = 3,
+    smEndOfContinuousUpdates = 150,
+    smFence = 248,
 };
 
 constexpr std::size_t UpdateHeaderSize = 4;
@@ -97,9 +99,36 @@ ServerMessageReader::Next ServerMessageReader::ReadMessageType() {
         return GoOnIf(handler_.Bell());
     case smServerCutText:
         return ReadServerCutText();
+    case smEndOfContinuousUpdates:
+        if (!pushMessagesAnnounced_)
+            return UnknownType(type);
+        in_.Consume(1);
+        return GoOnIf(handler_.EndOfContinuousUpdates());
+    case smFence:
+        return pushMessagesAnnounced_ ? ReadFence() : UnknownType(type);
     default:
-        return GoOnIf(handler_.StreamBroken("Unknown Server Message Type:" + std::to_string(type)));
+        return UnknownType(type);
     }
+}
+
+ServerMessageReader::Next ServerMessageReader::UnknownType(std::uint8_t type) {
+    return GoOnIf(handler_.StreamBroken("Unknown Server Message Type:" + std::to_string(type)));
+}
+
+ServerMessageReader::Next ServerMessageReader::ReadFence() {
+    const FenceRead read = PeekFence(in_);
+    switch (read.outcome) {
+    case FenceRead::Incomplete:
+        return Next::WaitForData;
+    case FenceRead::TooLong:
+        std::ignore =
+            handler_.StreamBroken("Fence Payload Too Long:" + std::to_string(read.length));
+        return Next::Stop;
+    case FenceRead::Complete:
+        break;
+    }
+    in_.Consume(read.size);
+    return GoOnIf(handler_.ServerFence(read.fence));
 }
 
 ServerMessageReader::Next ServerMessageReader::ReadFramebufferUpdate() {
@@ -109,6 +138,8 @@ ServerMessageReader::Next ServerMessageReader::ReadFramebufferUpdate() {
     header->Skip(2); // message type, padding
     rectsTotal_ = header->U16();
     rectsDone_ = 0;
+    if (!handler_.UpdateBegun())
+        return Next::Stop;
     if (rectsTotal_ == 0) {
         ++updatesCompleted_;
         return GoOnIf(handler_.UpdateEnded());

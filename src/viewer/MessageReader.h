@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/CursorShape.h"
+#include "viewer/Fence.h"
 #include "viewer/PixelConverter.h"
 #include "viewer/clipboard/ClipboardFlags.h"
 #include "viewer/clipboard/ExtendedClipboardReader.h"
@@ -46,8 +47,13 @@ public:
     [[nodiscard]] virtual bool ExtendedDesktopSize(const DesktopLayout& layout) {
         return layout.Unanswered() || DesktopSize(layout.width, layout.height);
     }
+    // A FramebufferUpdate's header was read: the server has begun to answer.
+    [[nodiscard]] virtual bool UpdateBegun() { return true; }
     // A FramebufferUpdate is complete.
     [[nodiscard]] virtual bool UpdateEnded() { return true; }
+    // EndOfContinuousUpdates and Fence, read only once the client has announced them.
+    [[nodiscard]] virtual bool EndOfContinuousUpdates() { return true; }
+    [[nodiscard]] virtual bool ServerFence(const Fence& /*fence*/) { return true; }
     // The server's pointer now has this shape; nothing when the shape could not be taken on.
     [[nodiscard]] virtual bool CursorShapeChanged(const std::optional<CursorShape>& shape) = 0;
     [[nodiscard]] virtual bool Bell() = 0;
@@ -86,6 +92,9 @@ public:
     // Whether the extended clipboard has been announced to the server: a ServerCutText with a
     // negative length is then one of its messages, not a text too long to take.
     void SetExtendedClipboard(bool v) { extendedClipboard_ = v; }
+    // Whether EndOfContinuousUpdates and Fence are read; otherwise their types are unknown
+    // ones. Kept across Reset.
+    void SetPushMessagesAnnounced(bool v) { pushMessagesAnnounced_ = v; }
 
     TMsgState MsgState() const { return msgState_; }
     int RectsTotal() const { return rectsTotal_; }
@@ -106,6 +115,8 @@ private:
     Next ReadColourMapEntries();
     Next ReadServerCutText();
     Next ReadClipboardData();
+    Next ReadFence();
+    Next UnknownType(std::uint8_t type);
     Next ReadRectHeader();
     Next ReadRectData(FrameBitmap& frame);
     Next ReadDesktopLayout(const FrameBitmap& frame);
@@ -141,6 +152,7 @@ private:
     std::vector<std::string> decoderStatus_;
     std::function<void(const std::string&)> decoderStatusSink_;
 
+    bool pushMessagesAnnounced_ = false;
     TMsgState msgState_ = msMessageType;
     int rectsTotal_ = 0;
     int rectsDone_ = 0;

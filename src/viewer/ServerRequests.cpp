@@ -49,10 +49,26 @@ void TCorvexVNCViewer::SetActiveFormat(const viewer::PixelFormat& format) {
     pixels_.SetFormat(format);
 }
 
+bool TCorvexVNCViewer::SendFormat(const viewer::PixelFormat& format,
+                                  const viewer::PixelFormat::Padding& padding) {
+    const bool marked = SessionRunning() && SocketConnected() && pipelined_ &&
+                        (continuousUpdates_ || fencesOffered_);
+    if (!marked) {
+        SetActiveFormat(format);
+        return !SocketConnected() || messages_.SetPixelFormat(format, padding);
+    }
+    if (continuousUpdates_)
+        return SetContinuousUpdates(false, format) && messages_.SetPixelFormat(format, padding) &&
+               SetContinuousUpdates(true);
+    // The server answers once every update before the format change is out, and changes the
+    // format right after the answer.
+    formatMarks_.emplace_back(format);
+    return messages_.SendFence({FenceRequest | FenceBlockBefore | FenceSyncNext, {}}) &&
+           messages_.SetPixelFormat(format, padding);
+}
+
 bool TCorvexVNCViewer::SendPixelFormat8Bit() {
-    const viewer::PixelFormat format = viewer::PixelFormat::EightBit();
-    SetActiveFormat(format);
-    return !SocketConnected() || messages_.SetPixelFormat(format);
+    return SendFormat(viewer::PixelFormat::EightBit());
 }
 
 bool TCorvexVNCViewer::SendPixelFormatAuto() {
@@ -62,9 +78,7 @@ bool TCorvexVNCViewer::SendPixelFormatAuto() {
     // by the 8-bit one.
     if (!Decodable(serverPixelFormat_))
         return SendPixelFormat8Bit();
-    SetActiveFormat(serverPixelFormat_);
-    return !SocketConnected() ||
-           messages_.SetPixelFormat(serverPixelFormat_, serverPixelFormatPadding_);
+    return SendFormat(serverPixelFormat_, serverPixelFormatPadding_);
 }
 
 bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
@@ -88,6 +102,10 @@ bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
         encodings.push_back(EncodingExtendedKeyEvent);
     if (resizeRemote_)
         encodings.push_back(EncodingExtendedDesktopSize);
+    if (pipelined_) {
+        encodings.push_back(EncodingContinuousUpdates);
+        encodings.push_back(EncodingFence);
+    }
     return !SocketConnected() || messages_.SetEncodings(encodings);
 }
 
@@ -97,6 +115,8 @@ bool TCorvexVNCViewer::RequestUpdate() {
     const bool incremental = updateRequestCount_ != 0 && !fullUpdateWanted_;
     ++updateRequestCount_;
     fullUpdateWanted_ = false;
+    requestDue_ = false;
+    rateAllows_ = frameUpdateDelay_ == 0;
     return messages_.FramebufferUpdateRequest(incremental, 0, 0,
                                               static_cast<std::uint16_t>(frameWidth_),
                                               static_cast<std::uint16_t>(frameHeight_));
@@ -108,7 +128,10 @@ bool TCorvexVNCViewer::RequestFullUpdate() {
 }
 
 void TCorvexVNCViewer::UpdateTimerTick() {
-    if (SessionRunning() && requestFreames_ && RequestUpdate())
+    if (!SessionRunning() || !requestFreames_)
+        return;
+    rateAllows_ = true;
+    if (pipelined_ ? RequestWhenDue() : RequestUpdate())
         CheckLocalClipboard();
 }
 
@@ -132,6 +155,9 @@ void TCorvexVNCViewer::SetCodec(TVNCCodec v) {
 void TCorvexVNCViewer::SetRequestFreames(bool v) {
     requestFreames_ = v;
     updateTimer_->SetEnabled(v);
+    // Continuous updates stop and start with the requests.
+    if (SessionRunning() && continuousUpdatesOffered_ && v != continuousUpdates_)
+        std::ignore = SetContinuousUpdates(v);
 }
 
 void TCorvexVNCViewer::SetFrameUpdateDelay(std::uint16_t v) {

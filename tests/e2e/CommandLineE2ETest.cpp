@@ -114,8 +114,9 @@ TEST(CommandLine, HelpNamesEveryOption) {
     const ProgramRun run = RunProgram("corvex-viewer", {"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option :
-         {"--passwd FILE", "--encoding NAME", "--8bit", "--view-only", "--fullscreen", "--stretch",
-          "--shared", "--no-shared", "--proxy URL", "--via [USER@]GATEWAY", "--help", "--version",
+         {"--passwd FILE", "--encoding NAME", "--8bit", "--timer-pacing", "--view-only",
+          "--fullscreen", "--stretch", "--shared", "--no-shared", "--proxy URL",
+          "--via [USER@]GATEWAY", "--help", "--version",
           "hextile|corre|rre|copyrect|raw|zrle|tight", "CORVEX_PROXY_PASSWORD"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }

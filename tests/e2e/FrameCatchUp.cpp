@@ -16,6 +16,16 @@ ScreenImage FrameImage(const viewer::FrameBitmap& frame) {
     return image;
 }
 
+void ConnectToServer(viewer::TCorvexVNCViewer& viewer, const VncTestServer& server,
+                     const std::string& password) {
+    viewer.SetServer("127.0.0.1");
+    viewer.SetPort(server.Port());
+    viewer.SetPassword(password);
+    viewer.SetFrameUpdateDelay(20);
+    viewer.SetRequestFreames(true);
+    viewer.Connect();
+}
+
 bool FrameCatchesUp(viewer::TCorvexVNCViewer& viewer, const VncTestServer& server,
                     const TempDir& dir, bool eightBit, Difference& last) {
     auto& loop = net::EventLoop::Current();

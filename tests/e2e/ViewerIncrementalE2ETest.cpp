@@ -34,16 +34,11 @@ TEST_P(ViewerIncrementalE2ETest, DrawingOnTheServerArrivesThroughIncrementalUpda
     TempDir dir;
     viewer::RecordingHost host;
     viewer::TCorvexVNCViewer viewer(host);
-    viewer.SetServer("127.0.0.1");
-    viewer.SetPort(server->Port());
-    viewer.SetPassword("incremental");
     viewer.SetCodec(c.codec);
     viewer.SetPixelFormat(c.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
-    viewer.SetFrameUpdateDelay(20);
-    viewer.SetRequestFreames(true);
     bool closed = false;
     viewer.OnConnectClose = [&](viewer::TCorvexVNCViewer&) { closed = true; };
-    viewer.Connect();
+    ConnectToServer(viewer, *server, "incremental");
 
     Difference d;
     ASSERT_TRUE(FrameCatchesUp(viewer, *server, dir, c.eightBit, d))

@@ -19,6 +19,7 @@ constexpr int PolicyShift = 1;
 constexpr std::uint8_t PolicyAlways = 1;
 constexpr std::uint8_t PolicyNever = 2;
 constexpr std::uint8_t ExtendedClipboardBit = 8;
+constexpr std::uint8_t PipelinedPacing = 16;
 
 EncryptionPolicy PolicyFrom(std::uint8_t bits) {
     switch (bits & 3) {
@@ -71,6 +72,7 @@ FuzzSetup ReadSetup(std::span<const std::uint8_t> input, std::size_t& headerSize
     if (setup.handshake == HandshakeSource::Input)
         setup.encryption = PolicyFrom(source >> PolicyShift);
     setup.extendedClipboard = (source & ExtendedClipboardBit) != 0;
+    setup.pipelined = (source & PipelinedPacing) != 0;
     const std::uint8_t flags = in.Next();
     setup.codec = static_cast<TVNCCodec>((flags & 7) % CodecCount);
     setup.eightBit = (flags & 8) != 0;
@@ -96,6 +98,7 @@ Bytes WriteSetup(const FuzzSetup& setup) {
     Bytes out;
     test::PutU8(out, (fixed ? 0 : PlayedHandshake | PolicyBits(setup.encryption) << PolicyShift) |
                          (setup.extendedClipboard ? ExtendedClipboardBit : 0));
+                         (setup.pipelined ? PipelinedPacing : 0));
     test::PutU8(out, static_cast<unsigned>(setup.codec) | (setup.eightBit ? 8 : 0) |
                          (setup.stretch ? 16 : 0) |
                          (fixed ? static_cast<unsigned>(setup.format) << 5 : 0));

@@ -33,7 +33,8 @@ enum class HandshakeSource : std::uint8_t {
 // How the session of one fuzz input is set up. An input starts with
 //   byte 0: bit 0 set: the input plays the server's handshake as well, and bits 1-2 then
 //           give the viewer's encryption policy (1 always, 2 never, otherwise prefer); bit 3
-//           announces the extended clipboard; the other bits are ignored;
+//           announces the extended clipboard; bit 4 set: pipelined pacing (continuous
+//           updates and fences announced); the other bits are ignored;
 //   byte 1: bits 0-2 codec (taken modulo 7), bit 3 the viewer's 8-bit switch, bit 4
 //           stretched display, bits 5-7 the server format (ignored when the input plays the
 //           handshake);
@@ -50,6 +51,7 @@ struct FuzzSetup {
     bool eightBit = false;
     bool stretch = false;
     bool extendedClipboard = false;
+    bool pipelined = false;
     ServerFormat format = ServerFormat::True32;
     PixelFormat custom; // for ServerFormat::Custom
     int width = 1;      // 1..64

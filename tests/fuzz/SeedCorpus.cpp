@@ -8,6 +8,7 @@
 #include "FuzzSetup.h"
 #include "HandshakeSeeds.h"
 #include "KeyEventSeeds.h"
+#include "PushSeeds.h"
 #include "TightSeeds.h"
 #include "models/ZrleModel.h"
 #include "rfb/ScriptedSession.h"
@@ -490,6 +491,19 @@ int main(int argc, char** argv) {
         Bytes input = clipboardHeader;
         PutBytes(input, session);
         written &= WriteFile(regressions / ("hostile-" + name), input);
+    }
+    for (const Variant& v : {variants[0], variants[2]}) {
+        FuzzSetup setup = MakeSetup(vncRAW, v);
+        setup.pipelined = true;
+        const Bytes header = fuzz::WriteSetup(setup);
+        Bytes input = header;
+        PutBytes(input, fuzz::PushSession(FormatInForce(setup)));
+        written &= WriteFile(corpus / (std::string("push-") + v.name), input);
+        for (const auto& [name, session] : fuzz::PushHostileSessions()) {
+            Bytes hostile = header;
+            PutBytes(hostile, session);
+            written &= WriteFile(regressions / ("hostile-push-" + name + "-" + v.name), hostile);
+        }
     }
     const auto writeHandshakes = [&](const std::filesystem::path& folder, const char* prefix,
                                      const fuzz::NamedStreams& streams,

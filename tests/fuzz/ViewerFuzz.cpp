@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.SetLocalCursor(true); // Cursor rectangles are asked for and shown
     viewer.SetExtendedClipboard(setup.extendedClipboard);
     viewer.SetKeysByPosition(true);
+    viewer.SetPacing(setup.pipelined ? UpdatePacing::Pipelined : UpdatePacing::Timer);
     fixture.closed = false;
 
     const fuzz::PauseSkipper noPauses;

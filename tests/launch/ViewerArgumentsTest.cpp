@@ -52,6 +52,7 @@ TEST_P(GoodCommandLine, GivesTheseValues) {
     EXPECT_EQ(got.connection.passwdFile, want.passwdFile);
     EXPECT_EQ(got.connection.encoding, want.encoding);
     EXPECT_EQ(got.connection.eightBit, want.eightBit);
+    EXPECT_EQ(got.connection.timerPacing, want.timerPacing);
     EXPECT_EQ(got.connection.shared, want.shared);
     EXPECT_EQ(got.connection.proxy, want.proxy);
     EXPECT_EQ(got.connection.via, want.via);
@@ -87,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                              a.connection.eightBit = a.viewOnly = a.fullScreen = a.stretch = true;
                              a.connection.shared = true;
                          })},
+        GoodCase{"timer_pacing",
+                 {"--timer-pacing"},
+                 Changed({}, [](ViewerArguments& a) { a.connection.timerPacing = true; })},
         GoodCase{"reconnect",
                  {"--reconnect"},
                  Changed({}, [](ViewerArguments& a) { a.reconnect = true; })},

@@ -71,6 +71,26 @@ const MessageCase Cases[] = {
     {"FramebufferUpdateRequestIncrementalPart",
      [](auto& w) { return w.FramebufferUpdateRequest(true, 0x0102, 0x0304, 0x0506, 0x0708); },
      {3, 1, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"EnableContinuousUpdates",
+     [](auto& w) { return w.EnableContinuousUpdates(true, 0x0102, 0x0304, 0x0506, 0x0708); },
+     {150, 1, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"DisableContinuousUpdates",
+     [](auto& w) { return w.EnableContinuousUpdates(false, 0, 0, 640, 480); },
+     {150, 0, 0, 0, 0, 0, 0x02, 0x80, 0x01, 0xE0}},
+    {"FenceWithPayload",
+     [](auto& w) {
+         return w.SendFence({0x80000005u, {0xAB, 0xCD}});
+     },
+     {248, 0, 0, 0, 0x80, 0, 0, 5, 2, 0xAB, 0xCD}},
+    {"FencePayloadCutToSixtyFour",
+     [](auto& w) {
+         return w.SendFence({3, Bytes(65, 7)});
+     },
+     [] {
+         Bytes b{248, 0, 0, 0, 0, 0, 0, 3, 64};
+         b.resize(b.size() + 64, 7);
+         return b;
+     }()},
     {"KeyEventPress",
      [](auto& w) { return w.KeyEvent(0xFF0D, true); },
      {4, 1, 1, 1, 0, 0, 0xFF, 0x0D}},

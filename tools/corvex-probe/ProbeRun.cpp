@@ -76,6 +76,8 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetLocalCursor(options.localCursor);
     viewer.SetExtendedClipboard(true);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);
+    viewer.SetPacing(connection.timerPacing ? viewer::UpdatePacing::Timer
+                                            : viewer::UpdatePacing::Pipelined);
     if (proxy)
         launch::ApplyProxy(viewer.Socket(), *proxy);
     viewer.SetFrameUpdateDelay(viewer.FrameUpdateDelay());

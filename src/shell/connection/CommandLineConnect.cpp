@@ -65,7 +65,8 @@ private:
 CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
                                        const launch::ViewerArguments& arguments,
                                        const std::string& password)
-    : form_(form), quality_(arguments.connection.quality) {
+    : form_(form), quality_(arguments.connection.quality),
+      timerPacing_(arguments.connection.timerPacing) {
     const launch::ConnectionOptions& connection = arguments.connection;
     // Without a server to connect to, the dialog offers the one used last.
     if (!connection.server) {
@@ -86,6 +87,7 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
     if (!connection.via) {
         form.BitBtn1Click();
         ApplyQuality();
+        ApplyPacing();
         return;
     }
     form.AddStatus(QStringLiteral("Opening an ssh tunnel to ") +
@@ -103,6 +105,13 @@ CommandLineConnect::~CommandLineConnect() = default;
 void CommandLineConnect::ApplyQuality() {
     if (TViewer_F* window = form_.ViewerWindow()) {
         window->Viewer().SetJpegQuality(quality_);
+    }
+}
+
+void CommandLineConnect::ApplyPacing() {
+    TViewer_F* window = form_.ViewerWindow();
+    if (timerPacing_ && window != nullptr) {
+        window->Viewer().SetPacing(viewer::UpdatePacing::Timer);
     }
 }
 
@@ -128,6 +137,7 @@ void CommandLineConnect::PollTunnel() {
         return;
     }
     ApplyQuality();
+    ApplyPacing();
     new TunnelHolder(std::move(tunnel_), window);
 }
 

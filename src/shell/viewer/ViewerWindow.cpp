@@ -56,6 +56,7 @@ TViewer_F::TViewer_F() : view_(new ViewerWidget(this)) {
     control.SetTransferServerClipBoard(true);
     control.SetExtendedClipboard(true);
     control.SetRequestFreames(true);
+    control.SetPacing(viewer::UpdatePacing::Pipelined);
     control.SetStretch(false);
 
     // The timer only runs in full-screen mode: elsewhere its ticks would do nothing.

@@ -35,6 +35,10 @@ enum RectEncodingType : std::uint32_t {
     // Pseudo-encoding -258: keys may go with their scan codes; an empty rectangle of it says
     // the server wants them so.
     EncodingExtendedKeyEvent = 0xFFFFFEFE,
+    // Pseudo-encoding -312: the client answers the server's fences.
+    EncodingFence = 0xFFFFFEC8,
+    // Pseudo-encoding -313: the server may send updates as the screen changes, unasked.
+    EncodingContinuousUpdates = 0xFFFFFEC7,
 };
 
 // One decoder of each encoding, for the life of a session's control (the Hextile colours

@@ -93,6 +93,21 @@ TEST(CommandLineConnectTest, SharedUnlessNoSharedIsGiven) {
     }
 }
 
+// Updates are pipelined unless the command line asks for the timer.
+TEST(CommandLineConnectTest, PipelinedUnlessTimerPacingIsGiven) {
+    SilentListener listener;
+    for (const bool timer : {false, true}) {
+        SCOPED_TRACE(timer ? "--timer-pacing" : "without");
+        Dialogs dialogs;
+        launch::ViewerArguments arguments = ToServer(listener.Port());
+        arguments.connection.timerPacing = timer;
+        const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+        ASSERT_NE(dialogs.form.ViewerWindow(), nullptr);
+        EXPECT_EQ(dialogs.form.ViewerWindow()->Viewer().Pacing(),
+                  timer ? viewer::UpdatePacing::Timer : viewer::UpdatePacing::Pipelined);
+    }
+}
+
 // A server that listens on ::1 alone is reached from the command line's [::1]::PORT, which
 // the host field shows in brackets, and from the same text typed into the dialog.
 TEST(CommandLineConnectTest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {

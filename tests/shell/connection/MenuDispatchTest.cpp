@@ -157,8 +157,9 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
     EXPECT_FALSE(messages.shown[1].text.contains("Corvex VNC Viewer"))
         << messages.shown[1].text.toStdString();
 
-    // A refresh asks for the whole screen, not only for what changed.
-    ASSERT_TRUE(WaitUntil([&] { return session.server.MessagesOfType(3).size() >= 2; }));
+    // A refresh asks for the whole screen, not only for what changed. The session's own first
+    // request is answered by nothing here, so it stays the only one until then.
+    ASSERT_TRUE(WaitUntil([&] { return !session.server.MessagesOfType(3).empty(); }));
     const std::size_t requests = session.server.MessagesOfType(3).size();
     form.ApplicationEvents1Message(13); // "&Request Screen Refresh"
     EXPECT_TRUE(WaitUntil([&] {

@@ -20,6 +20,10 @@ std::size_t ClientMessageLength(std::span<const std::uint8_t> front) {
         return front.size() < 8 ? 8 : 8 + std::size_t{viewer::ReadU32(&front[4])};
     case 251: // SetDesktopSize
         return front.size() < 8 ? 8 : 8 + 16 * std::size_t{front[6]};
+    case 150: // EnableContinuousUpdates
+        return 10;
+    case 248: // Fence
+        return front.size() < 9 ? 9 : 9 + std::size_t{front[8]};
     default:
         return 0;
     }

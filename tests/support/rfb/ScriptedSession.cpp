@@ -62,9 +62,10 @@ bool ScriptedSession::StartRunning(int width, int height, const PixelFormat& for
         return false;
     const bool eightBit = viewer.ActivePixelFormat() != format;
     // The extended clipboard's pseudo-encoding adds one encoding to SetEncodings.
-    const std::size_t expected =
-        ClientHandshakeNone(eightBit, 0, false, viewer.LocalCursor()).size() +
-        (viewer.ExtendedClipboard() ? 4 : 0);
+    const std::size_t expected = ClientHandshakeNone(eightBit, 0, false, viewer.LocalCursor(),
+                                                     viewer.Pacing() == UpdatePacing::Pipelined)
+                                     .size() +
+                                 (viewer.ExtendedClipboard() ? 4 : 0);
     if (!peer.WaitReceived(expected))
         return false;
     handshakeSent_ = expected;
@@ -135,12 +136,16 @@ Bytes NoAuthHandshake(int width, int height, const PixelFormat& format, const st
     return out;
 }
 
-Bytes SetEncodingsBytes(std::uint32_t encoding, bool localCursor) {
-    Bytes out{2, 0, 0, static_cast<std::uint8_t>(localCursor ? 3 : 2)};
+Bytes SetEncodingsBytes(std::uint32_t encoding, bool localCursor, bool pipelined) {
+    Bytes out{2, 0, 0, static_cast<std::uint8_t>(2 + (localCursor ? 1 : 0) + (pipelined ? 2 : 0))};
     PutU32(out, encoding);
     PutU32(out, DesktopSizeEncoding);
     if (localCursor)
         PutU32(out, CursorEncoding);
+    if (pipelined) {
+        PutU32(out, ContinuousUpdatesEncoding);
+        PutU32(out, FenceEncoding);
+    }
     return out;
 }
 
@@ -155,14 +160,15 @@ Bytes UpdateRequestBytes(bool incremental, unsigned width, unsigned height) {
     return out;
 }
 
-Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared, bool localCursor) {
+Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared, bool localCursor,
+                          bool pipelined) {
     Bytes out;
     PutText(out, "RFB 003.003");
     PutU8(out, 0);
     PutU8(out, shared ? 1 : 0);
     if (eightBit)
         PutBytes(out, SetPixelFormat8BitBytes());
-    PutBytes(out, SetEncodingsBytes(encoding, localCursor));
+    PutBytes(out, SetEncodingsBytes(encoding, localCursor, pipelined));
     return out;
 }
 

@@ -76,13 +76,17 @@ Bytes NoAuthHandshake(int width, int height, const PixelFormat& format,
 // Client-side bytes the handshake must produce with security None: version reply,
 // ClientInit, (8-bit SetPixelFormat,) SetEncodings.
 Bytes ClientHandshakeNone(bool eightBit, std::uint32_t encoding, bool shared = false,
-                          bool localCursor = true);
-// The chosen encoding, then DesktopSize, then Cursor with the local cursor on.
-Bytes SetEncodingsBytes(std::uint32_t encoding, bool localCursor = true);
+                          bool localCursor = true, bool pipelined = false);
+// The chosen encoding, then DesktopSize, then Cursor with the local cursor on, then
+// ContinuousUpdates and Fence with pipelined pacing.
+Bytes SetEncodingsBytes(std::uint32_t encoding, bool localCursor = true, bool pipelined = false);
 // The DesktopSize pseudo-encoding, -223.
 constexpr std::uint32_t DesktopSizeEncoding = 0xFFFFFF21;
 // The Cursor pseudo-encoding, -239.
 constexpr std::uint32_t CursorEncoding = 0xFFFFFF11;
+// The ContinuousUpdates (-313) and Fence (-312) pseudo-encodings.
+constexpr std::uint32_t ContinuousUpdatesEncoding = 0xFFFFFEC7;
+constexpr std::uint32_t FenceEncoding = 0xFFFFFEC8;
 Bytes SetPixelFormat8BitBytes();
 // A FramebufferUpdateRequest for the frame's top left width x height.
 Bytes UpdateRequestBytes(bool incremental, unsigned width, unsigned height);
