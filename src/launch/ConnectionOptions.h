@@ -34,7 +34,10 @@ struct ConnectionOptions {
     std::optional<ServerAddress> server;
     std::string passwdFile; // --passwd: a vncpasswd file
     std::optional<viewer::TVNCCodec> encoding;
-    std::optional<int> quality; // --quality: Tight's JPEG quality, 0-9; none: no JPEG
+    // --quality: Tight's JPEG quality, 0-9; --lossless: no JPEG. Neither: the program's
+    // choice.
+    std::optional<int> quality;
+    bool lossless = false;
     bool eightBit = false;
     std::optional<bool> shared;
     std::optional<ProxySettings> proxy;
@@ -47,8 +50,8 @@ struct ConnectionOptions {
 enum class Taken { No, Yes, Failed };
 
 // Takes the option arg (and its value from args) when it is one of --passwd, --encoding,
-// --quality, --8bit, --shared, --no-shared, --proxy, --via, --encryption, --user or --x509ca;
-// Failed sets the one-line error.
+// --quality, --lossless, --8bit, --shared, --no-shared, --proxy, --via, --encryption, --user or
+// --x509ca; Failed sets the one-line error.
 Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionOptions& options,
                            std::string& error);
 

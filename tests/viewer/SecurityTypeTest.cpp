@@ -13,8 +13,8 @@
 namespace corvex::viewer::test {
 namespace {
 
-const VncChallenge Challenge = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
-                                0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+const VncChallenge TypeTestChallenge = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
+                                        0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 const char* const Password = "lowbyte";
 
 // What the control does after its version reply.
@@ -36,7 +36,7 @@ SecurityCase ActsAsNone(const char* name, std::uint32_t type) {
 }
 
 SecurityCase ActsAsVncAuthentication(const char* name, std::uint32_t type) {
-    const VncChallenge response = EncryptChallenge(Password, Challenge);
+    const VncChallenge response = EncryptChallenge(Password, TypeTestChallenge);
     return {name,
             type,
             {"VNC authentication is to be used20", "Send Password!"},
@@ -60,7 +60,7 @@ TEST_P(SecurityTypeTest, LowestByteDecides) {
     ASSERT_TRUE(s.Open());
     Bytes server = ServerVersion();
     PutU32(server, c.type);
-    server.insert(server.end(), Challenge.begin(), Challenge.end());
+    server.insert(server.end(), TypeTestChallenge.begin(), TypeTestChallenge.end());
     ASSERT_TRUE(s.Deliver(server, {12}));
 
     Bytes sent;

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace corvex::launch {
@@ -32,10 +31,8 @@ public:
 
 private:
     void PollTunnel();
-    void ApplyQuality();
 
     TForm1& form_;
-    std::optional<int> quality_;
     std::unique_ptr<launch::SshTunnel> tunnel_; // until the session's window takes it
     QTimer tunnelTimer_;
 };

@@ -23,6 +23,7 @@ namespace {
 
 using colour_model::ModelFrame;
 using colour_model::SamePicture;
+using support::Bytes;
 using support::PutBytes;
 using support::RectHeader;
 using support::UpdateHeader;
