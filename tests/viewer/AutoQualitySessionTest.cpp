@@ -88,6 +88,34 @@ TEST(AutoQualitySessionTest, SlowUpdatesLowerTheQualityOnce) {
     }
 }
 
+// Auto names Tight first and its fallbacks; a quality, fixed or chosen, goes after DesktopSize
+// as with Tight alone.
+TEST(AutoQualitySessionTest, AutoAnnouncesTheQualityLikeTight) {
+    constexpr std::uint32_t Zrle = 16, Hextile = 5, CopyRect = 1, CoRre = 4, Rre = 2, Raw = 0;
+    struct Case {
+        const char* name;
+        std::optional<int> quality;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"lossless", std::nullopt,
+         EncodingsMessage({Tight, Zrle, Hextile, CopyRect, CoRre, Rre, Raw, DesktopSizeEncoding,
+                           CompressLevel2})},
+        {"quality_7", 7,
+         EncodingsMessage({Tight, Zrle, Hextile, CopyRect, CoRre, Rre, Raw, DesktopSizeEncoding,
+                           QualityLevel0 + 7, CompressLevel2})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedSession t;
+        ASSERT_TRUE(t.s.StartRunning(200, 100, Format32()));
+        t.s.viewer.SetJpegQuality(c.quality);
+        t.s.viewer.SetCodec(vncAuto);
+        ASSERT_TRUE(PumpUntil([&] { return t.s.SentSinceStart().size() >= c.bytes.size(); }));
+        EXPECT_EQ(t.s.SentSinceStart(), c.bytes);
+    }
+}
+
 // A fixed quality stays whatever the link does.
 TEST(AutoQualitySessionTest, FixedQualityIgnoresTheMeasure) {
     ClockedSession t;

@@ -91,7 +91,8 @@ TEST(QualityChooserTest, ThroughputCountsTheWaitsBetweenChunksOnly) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point t0{};
     UpdateThroughput meter;
-    meter.ChunkArrived(1000, t0, false); // the update's header arrives
+    meter.ChunkHandled(t0 - milliseconds(200)); // the last update's end; idle since
+    meter.ChunkArrived(1000, t0, false);        // the next update's header arrives
     meter.ChunkHandled(t0 + milliseconds(50));
     meter.ChunkArrived(1000, t0 + milliseconds(60), true); // waited 10 ms
     meter.ChunkHandled(t0 + milliseconds(100));
