@@ -7,6 +7,7 @@ namespace {
 
 // The one list of encodings the command line knows, in the order usage texts show them.
 constexpr auto CodecNames = std::to_array<NamedValue<viewer::TVNCCodec>>({
+    {"auto", viewer::vncAuto},
     {"hextile", viewer::vncHextile},
     {"corre", viewer::vncCoRRE},
     {"rre", viewer::vncRRE},

@@ -26,6 +26,8 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
         options.eightBit = true;
     } else if (arg == "--timer-pacing") {
         options.timerPacing = true;
+    } else if (arg == "--lossless") {
+        options.lossless = true;
     } else if (arg == "--shared" || arg == "--no-shared") {
         options.shared = arg == "--shared";
     } else if (arg == "--passwd" || arg == "--encoding" || arg == "--quality" || arg == "--proxy" ||
@@ -72,6 +74,8 @@ Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionO
     } else {
         return Taken::No;
     }
+    if (options.quality && options.lossless)
+        return fail("--quality and --lossless cannot be used together");
     return Taken::Yes;
 }
 
@@ -81,8 +85,12 @@ std::string ConnectionOptionsHelp() {
            "  --encoding NAME      " +
            CodecNameList() +
            "\n"
-           "  --quality N          with tight: JPEG of quality N, 0 (smallest) to 9 (best);\n"
-           "                       without it every pixel arrives exact\n"
+           "                       (auto, the default: tight first, with a JPEG quality\n"
+           "                       that follows the link's measured speed, and the others\n"
+           "                       as fallbacks)\n"
+           "  --quality N          with tight or auto: JPEG of quality N, 0 (smallest) to 9\n"
+           "                       (best), instead of one following the link\n"
+           "  --lossless           with tight or auto: no JPEG, every pixel arrives exact\n"
            "  --8bit               ask for 8-bit colour\n"
            "  --timer-pacing       ask for an update every 20 ms rather than as soon as the\n"
            "                       last one begins to arrive or as the server pushes them\n"

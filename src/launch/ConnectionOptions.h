@@ -38,7 +38,10 @@ struct ConnectionOptions {
     std::optional<ServerAddress> server;
     std::string passwdFile; // --passwd: a vncpasswd file
     std::optional<viewer::TVNCCodec> encoding;
-    std::optional<int> quality; // --quality: Tight's JPEG quality, 0-9; none: no JPEG
+    // --quality: Tight's JPEG quality, 0-9; --lossless: no JPEG. Neither: the program's
+    // choice.
+    std::optional<int> quality;
+    bool lossless = false;
     bool eightBit = false;
     bool timerPacing = false; // --timer-pacing: requests paced by the update timer alone
     std::optional<bool> shared;
@@ -52,7 +55,8 @@ struct ConnectionOptions {
 enum class Taken { No, Yes, Failed };
 
 // Takes the option arg (and its value from args) when it is one of --passwd, --encoding,
-// --quality, --8bit, --timer-pacing, --shared, --no-shared, --proxy, --via, --encryption, --user or
+// --quality, --lossless, --8bit, --timer-pacing, --shared, --no-shared, --proxy, --via, --encryption,
+// --user or
 // --x509ca; Failed sets the one-line error.
 Taken TakeConnectionOption(std::string_view arg, ArgumentList& args, ConnectionOptions& options,
                            std::string& error);

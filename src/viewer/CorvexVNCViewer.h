@@ -10,9 +10,11 @@
 #include "viewer/ReceiveBuffer.h"
 #include "viewer/RfbVersion.h"
 #include "viewer/SessionSecurity.h"
+#include "viewer/TightQuality.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/display/ViewDisplay.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,7 +36,8 @@ class DesktopSizeThrottle;
 class FrameBitmap;
 class UpdateTimer;
 
-// The one rectangle encoding announced to the server (DesktopSize is announced after it).
+// The rectangle encoding announced to the server (DesktopSize is announced after it);
+// vncAuto: Tight first, with the others as fallbacks.
 enum TVNCCodec : std::uint8_t {
     vncRAW,
     vncCopyRect,
@@ -42,7 +45,8 @@ enum TVNCCodec : std::uint8_t {
     vncCoRRE,
     vncHextile,
     vncZRLE,
-    vncTight
+    vncTight,
+    vncAuto
 };
 // How updates are asked for. Timer: one incremental request every FrameUpdateDelay ms,
 // whatever has arrived. Pipelined: the next request goes out as soon as an update begins to
@@ -126,9 +130,21 @@ public:
     TVNCCodec Codec() const { return codec_; }
     void SetCodec(TVNCCodec v);
     // Tight's JPEG quality, 0 (smallest) to 9 (best); none: no JPEG, every pixel exact. Sent
-    // with the encodings, so it takes effect at the next SetCodec or session.
-    std::optional<int> JpegQuality() const { return jpegQuality_; }
-    void SetJpegQuality(std::optional<int> v) { jpegQuality_ = v; }
+    // with the encodings: at the next SetCodec or session, or after the update under way.
+    std::optional<int> JpegQuality() const { return tightQuality_.Fixed(); }
+    void SetJpegQuality(std::optional<int> v) { tightQuality_.SetFixed(v); }
+    // Instead, the quality follows the throughput measured per update: no JPEG on a fast
+    // link, lower qualities as the bandwidth falls. A new quality goes to the server when
+    // the choice changes, after the update that changed it.
+    bool AutoQuality() const { return tightQuality_.Automatic(); }
+    void SetAutoQuality(bool v) { tightQuality_.SetAutomatic(v); }
+    // The quality asked for now (automatic or fixed; none during a lossless refresh), and
+    // the measure it follows.
+    std::optional<int> JpegQualityInForce() const { return tightQuality_.InForce(); }
+    const QualityChooser& LinkQuality() const { return tightQuality_.Chooser(); }
+    // Where the control reads the time for that measure; the steady clock unless set.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
     bool EnableBell() const { return enableBell_; }
     void SetEnableBell(bool v) { enableBell_ = v; }
     bool TransferKeys() const { return transferKeys_; }
@@ -202,6 +218,9 @@ public:
     // One non-incremental request for the whole frame: the user asked for a refresh, or the
     // pixel format changed and every pixel must come again in the new one.
     bool RequestFullUpdate();
+    // A full update with every pixel exact (no JPEG for it), after which the quality in force
+    // comes back.
+    bool RequestLosslessRefresh();
     bool SessionRunning() const { return sessionState_ == vsRunning; }
     // ResizeRemote is on and the server has shown in this session that it takes size
     // requests.
@@ -319,6 +338,13 @@ private:
     [[nodiscard]] bool SendPixelFormat8Bit();
     [[nodiscard]] bool SendPixelFormatAuto();
     [[nodiscard]] bool SendEncodings(TVNCCodec codec);
+    // Sends the encodings again when Tight's quality in force is not the one announced.
+    [[nodiscard]] bool AnnounceQualityChange();
+    // Each chunk of the running session's stream, for the throughput measure.
+    void MeasureChunk(std::size_t bytes);
+    void ChunkHandled();
+    // The measure of an update that ended; announces a quality it changed.
+    [[nodiscard]] bool QualityAfterUpdate();
     // Queues a message on the socket as it is (no gate). A failed send ends the session with a
     // status line; returns whether the session is still open.
     [[nodiscard]] bool SendBytes(std::span<const std::uint8_t> message);
@@ -444,7 +470,8 @@ private:
     std::uint16_t frameUpdateDelay_ = 20;
     bool requestFreames_ = true;
     TVNCCodec codec_ = vncHextile;
-    std::optional<int> jpegQuality_;
+    TightQuality tightQuality_;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     bool enableBell_ = false;
     bool transferKeys_ = true;
     bool transferMouse_ = true;

@@ -28,7 +28,9 @@ void TCorvexVNCViewer::SocketDataAvailable(std::uint16_t error) {
         return;
     recvBuffer_.Commit(static_cast<std::size_t>(received));
     lastChunkSize_ = received;
+    MeasureChunk(static_cast<std::size_t>(received));
     ProcessReceived();
+    ChunkHandled();
 }
 
 void TCorvexVNCViewer::ProcessReceived() {
@@ -41,6 +43,8 @@ void TCorvexVNCViewer::ProcessReceived() {
 }
 
 bool TCorvexVNCViewer::RectDecoded(int x, int y, int width, int height) {
+    tightQuality_.RectDecoded(static_cast<std::uint64_t>(width) *
+                              static_cast<std::uint64_t>(height));
     return StaysOpen([&] { display_.RepaintRect(x, y, width, height); });
 }
 

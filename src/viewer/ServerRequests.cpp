@@ -1,11 +1,11 @@
 // What the control asks of the server and when: its pixel format, its encodings and frame
 // updates.
 
+#include "viewer/CodecEncodings.h"
 #include "viewer/CorvexVNCViewer.h"
 #include "viewer/UpdateTimer.h"
 #include "viewer/decoders/DecoderSet.h"
 
-#include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <vector>
@@ -15,26 +15,6 @@ namespace corvex::viewer {
 namespace {
 
 constexpr std::uint32_t TightCompressLevel = 2;
-
-std::uint32_t EncodingNumber(TVNCCodec codec) {
-    switch (codec) {
-    case vncRAW:
-        return EncodingRaw;
-    case vncCopyRect:
-        return EncodingCopyRect;
-    case vncRRE:
-        return EncodingRRE;
-    case vncCoRRE:
-        return EncodingCoRRE;
-    case vncZRLE:
-        return EncodingZRLE;
-    case vncTight:
-        return EncodingTight;
-    case vncHextile:
-        break;
-    }
-    return EncodingHextile;
-}
 
 } // namespace
 
@@ -82,15 +62,17 @@ bool TCorvexVNCViewer::SendPixelFormatAuto() {
 }
 
 bool TCorvexVNCViewer::SendEncodings(TVNCCodec codec) {
-    // The chosen encoding, then DesktopSize so the server may change the frame's size, then
-    // Cursor when the pointer is drawn here.
-    std::vector<std::uint32_t> encodings = {EncodingNumber(codec), EncodingDesktopSize};
+    // The chosen encoding(s), then DesktopSize so the server may change the frame's size,
+    // then Cursor when the pointer is drawn here.
+    std::vector<std::uint32_t> encodings = CodecEncodings(codec);
+    encodings.push_back(EncodingDesktopSize);
     // Tight: the JPEG quality when there is one (without it the server sends no JPEG), and a
     // middle compression level, as servers choose by default.
-    if (codec == vncTight) {
-        if (jpegQuality_)
-            encodings.push_back(EncodingQualityLevel0 +
-                                static_cast<std::uint32_t>(std::clamp(*jpegQuality_, 0, 9)));
+    if (UsesTight(codec)) {
+        const std::optional<int> quality = tightQuality_.InForce();
+        tightQuality_.Announced(quality);
+        if (quality)
+            encodings.push_back(EncodingQualityLevel0 + static_cast<std::uint32_t>(*quality));
         encodings.push_back(EncodingCompressLevel0 + TightCompressLevel);
     }
     if (localCursor_)

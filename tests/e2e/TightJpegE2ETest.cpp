@@ -2,17 +2,16 @@
 // of 30 dB of the server's screen, and JPEG really was used (the frame is not exact); without
 // a quality the same desktop arrives exact.
 
+#include "PhotoDesktop.h"
 #include "ProbeSupport.h"
 #include "ScreenImage.h"
 #include "xservers/X11vncServer.h"
 #include "xservers/XvncServer.h"
 
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-#include <thread>
 
 namespace corvex::e2e {
 namespace {
@@ -20,23 +19,11 @@ namespace {
 struct JpegCase {
     const char* name;
     const VncServerKind* server;
-    const char* quality; // nullptr: no JPEG
+    const char* quality; // nullptr: --lossless, no JPEG
 };
 
 void PrintTo(const JpegCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-// The photo-like desktop on the server's screen, kept there while the object lives.
-std::unique_ptr<ChildProcess> ShowPhoto(const VncTestServer& server, const TempDir& dir) {
-    const std::string ready = dir.Path("photo.out");
-    auto program = std::make_unique<ChildProcess>(
-        std::vector<std::string>{CORVEX_TEST_PHOTO_DESKTOP},
-        std::vector<std::string>{"DISPLAY=" + server.DisplayName()}, ready);
-    for (int i = 0; i < 600 && ReadFile(ready).find("ready") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return program;
 }
 
 double Psnr(const ScreenImage& a, const ScreenImage& b) {
@@ -67,6 +54,8 @@ TEST_P(TightJpegE2ETest, FrameIsCloseToTheScreen) {
                                      "60",         "--out", dir.Path("frame.ppm")};
     if (c.quality != nullptr)
         args.insert(args.end(), {"--quality", c.quality});
+    else
+        args.emplace_back("--lossless");
     args.insert(args.end(), {"127.0.0.1", std::to_string(server.Port())});
     const ProbeRun run = RunProbe(dir, args);
     ASSERT_EQ(run.exitCode, 0) << run.log;

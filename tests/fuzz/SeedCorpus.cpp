@@ -190,6 +190,7 @@ Bytes Session(TVNCCodec codec, const Pixels& px, const PixelFormat& format) {
     case vncZRLE:
         return ZrleSession(format);
     case vncTight:
+    case vncAuto:
         return fuzz::TightSession(format);
     case vncHextile:
         break;

@@ -51,6 +51,8 @@ TEST_P(GoodCommandLine, GivesTheseValues) {
     EXPECT_EQ(got.connection.server, want.server);
     EXPECT_EQ(got.connection.passwdFile, want.passwdFile);
     EXPECT_EQ(got.connection.encoding, want.encoding);
+    EXPECT_EQ(got.connection.quality, want.quality);
+    EXPECT_EQ(got.connection.lossless, want.lossless);
     EXPECT_EQ(got.connection.eightBit, want.eightBit);
     EXPECT_EQ(got.connection.timerPacing, want.timerPacing);
     EXPECT_EQ(got.connection.shared, want.shared);
@@ -126,6 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                              a.connection.encoding = viewer::vncTight;
                              a.connection.quality = 7;
                          })},
+        GoodCase{"encoding_auto",
+                 {"--encoding", "auto"},
+                 Changed({}, [](ViewerArguments& a) { a.connection.encoding = viewer::vncAuto; })},
+        GoodCase{"auto_lossless",
+                 {"--encoding", "auto", "--lossless"},
+                 Changed({},
+                         [](ViewerArguments& a) {
+                             a.connection.encoding = viewer::vncAuto;
+                             a.connection.lossless = true;
+                         })},
+        GoodCase{"quality_alone",
+                 {"--quality", "0"},
+                 Changed({}, [](ViewerArguments& a) { a.connection.quality = 0; })},
         GoodCase{"proxy_socks5_with_login",
                  {"--proxy", "socks5://ann:s%3Acret%40x@proxy.lan:1081", "h"},
                  Changed(WithServer("h", 5900),
@@ -250,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"missing_encoding", {"--encoding"}, "--encoding needs a value"},
         BadCase{"unknown_encoding",
                 {"--encoding", "zlib"},
-                "unknown encoding zlib (one of hextile|corre|rre|copyrect|raw|zrle|tight)"},
+                "unknown encoding zlib (one of auto|hextile|corre|rre|copyrect|raw|zrle|tight)"},
+        BadCase{"quality_and_lossless",
+                {"--lossless", "--quality", "5"},
+                "--quality and --lossless cannot be used together"},
         BadCase{"quality_too_high",
                 {"--quality", "10"},
                 "--quality takes a number from 0 to 9, not 10"},

@@ -28,8 +28,11 @@ TEST(SessionClientMessagesTest, SetEncodingsForEveryCodec) {
           Case{vncCoRRE, {2, 0, 0, 2, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0x21}},
           Case{vncHextile, {2, 0, 0, 2, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0x21}},
           Case{vncZRLE, {2, 0, 0, 2, 0, 0, 0, 16, 0xFF, 0xFF, 0xFF, 0x21}},
-          Case{vncTight,
-               {2, 0, 0, 3, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0xFF, 0xFF, 0x02}}}) {
+          Case{vncTight, {2, 0, 0, 3, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0xFF, 0xFF, 0x02}},
+          // Tight first, then the others as fallbacks.
+          Case{vncAuto, {2, 0, 0, 9, 0,    0,    0,    7,    0,    0,    0,    16,  0, 0,
+                         0, 5, 0, 0, 0,    1,    0,    0,    0,    4,    0,    0,   0, 2,
+                         0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0xFF, 0xFF, 0x02}}}) {
         SCOPED_TRACE(static_cast<int>(c.codec));
         ScriptedSession s;
         s.viewer.SetLocalCursor(false); // the server draws its pointer: no Cursor encoding

@@ -71,8 +71,10 @@ int RunProbe(const ProbeOptions& options, const std::string& password,
     viewer.SetEncryption(connection.encryption.value_or(viewer::EncryptionPolicy::Prefer));
     viewer.SetX509CaFile(connection.x509CaFile);
     viewer.SetShareDesktop(connection.shared.value_or(true));
+    // Without a quality or --lossless, the quality follows the link.
     viewer.SetJpegQuality(connection.quality);
-    viewer.SetCodec(connection.encoding.value_or(viewer::vncHextile));
+    viewer.SetAutoQuality(!connection.quality && !connection.lossless);
+    viewer.SetCodec(connection.encoding.value_or(viewer::vncAuto));
     viewer.SetLocalCursor(options.localCursor);
     viewer.SetExtendedClipboard(true);
     viewer.SetPixelFormat(connection.eightBit ? viewer::VNC8Bit : viewer::VNCAuto);

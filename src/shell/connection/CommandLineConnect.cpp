@@ -22,6 +22,10 @@ void SetOptionsDialog(TOption_F& options, const launch::ViewerArguments& argumen
             options.rgEncoding()->SetItemIndex(item);
         }
     }
+    if (connection.quality) {
+        options.seQuality()->setValue(*connection.quality);
+        options.chkLossless()->setChecked(false);
+    }
     if (connection.encryption) {
         options.rgEncryption()->SetItemIndex(ItemOf(EncryptionItems, *connection.encryption));
     }
@@ -39,6 +43,7 @@ void SetOptionsDialog(TOption_F& options, const launch::ViewerArguments& argumen
         bool given;
         QCheckBox* box;
     } flags[] = {{connection.eightBit, options.chkBitColor()},
+                 {connection.lossless, options.chkLossless()},
                  {arguments.viewOnly, options.chkViewOnly()},
                  {arguments.fullScreen, options.chkFullScreen()},
                  {arguments.stretch, options.chkStretch()},
@@ -65,8 +70,7 @@ private:
 CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
                                        const launch::ViewerArguments& arguments,
                                        const std::string& password)
-    : form_(form), quality_(arguments.connection.quality),
-      timerPacing_(arguments.connection.timerPacing) {
+    : form_(form), timerPacing_(arguments.connection.timerPacing) {
     const launch::ConnectionOptions& connection = arguments.connection;
     // Without a server to connect to, the dialog offers the one used last.
     if (!connection.server) {
@@ -86,7 +90,6 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
     form.Edit2()->setText(QString::number(connection.server->port));
     if (!connection.via) {
         form.BitBtn1Click();
-        ApplyQuality();
         ApplyPacing();
         return;
     }
@@ -100,13 +103,6 @@ CommandLineConnect::CommandLineConnect(TForm1& form, TOption_F& options,
 }
 
 CommandLineConnect::~CommandLineConnect() = default;
-
-// The session's encodings go out once it has logged on, after this.
-void CommandLineConnect::ApplyQuality() {
-    if (TViewer_F* window = form_.ViewerWindow()) {
-        window->Viewer().SetJpegQuality(quality_);
-    }
-}
 
 void CommandLineConnect::ApplyPacing() {
     TViewer_F* window = form_.ViewerWindow();
@@ -136,7 +132,6 @@ void CommandLineConnect::PollTunnel() {
         tunnel_.reset();
         return;
     }
-    ApplyQuality();
     ApplyPacing();
     new TunnelHolder(std::move(tunnel_), window);
 }

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace corvex::launch {
@@ -32,12 +31,10 @@ public:
 
 private:
     void PollTunnel();
-    void ApplyQuality();
     // Before the session has logged on: it runs with the pacing chosen.
     void ApplyPacing();
 
     TForm1& form_;
-    std::optional<int> quality_;
     bool timerPacing_ = false;
     std::unique_ptr<launch::SshTunnel> tunnel_; // until the session's window takes it
     QTimer tunnelTimer_;

@@ -91,6 +91,7 @@ public:
     void Options1Click();
     void ConnectionInfomation1Click();
     void RequestScreenRefresh1Click();
+    void LosslessRefresh1Click();
     void mFullScreenClick();
     void NewConnection1Click();
     void About1Click();

@@ -28,6 +28,8 @@ QString EncodingName(viewer::TVNCCodec codec) {
         return QStringLiteral("ZRLE");
     case viewer::vncTight:
         return QStringLiteral("Tight");
+    case viewer::vncAuto:
+        return QStringLiteral("Auto");
     }
     return {};
 }

@@ -56,6 +56,8 @@ constexpr MenuItem PopupMenuItems[] = {
     {"ViewOnly1", "&View Only", &TForm1::ViewOnly1Click, false, &ViewOnly},
     {"N5", "-", nullptr, false},
     {"Disconnect1", "Dis&connect", &TForm1::Disconnect1Click, false},
+    // Added after the others, so that their identifiers stay as they were.
+    {"LosslessRefresh1", "&Lossless Refresh", &TForm1::LosslessRefresh1Click, false},
     {"N6", "-", nullptr, true},
     {"ListenForConnections1", "&Listen for Connections", &TForm1::ListenForConnections1Click, true},
 };
@@ -131,6 +133,12 @@ void TForm1::ConnectionInfomation1Click() {
 void TForm1::RequestScreenRefresh1Click() {
     if (TViewer_F* window = activeWindow_) {
         window->RequestScreenRefresh1Click();
+    }
+}
+
+void TForm1::LosslessRefresh1Click() {
+    if (TViewer_F* window = activeWindow_) {
+        window->LosslessRefresh1Click();
     }
 }
 

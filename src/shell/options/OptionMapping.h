@@ -6,14 +6,16 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <array>
+#include <optional>
 
 namespace corvex::shell {
 
 // The encodings in the order of the dialog's "Encoding" items.
-inline constexpr std::array<viewer::TVNCCodec, 7> EncodingItems{
-    viewer::vncHextile, viewer::vncCoRRE, viewer::vncRRE,  viewer::vncCopyRect,
-    viewer::vncRAW,     viewer::vncZRLE,  viewer::vncTight};
+inline constexpr std::array<viewer::TVNCCodec, 8> EncodingItems{
+    viewer::vncHextile, viewer::vncCoRRE, viewer::vncRRE,   viewer::vncCopyRect,
+    viewer::vncRAW,     viewer::vncZRLE,  viewer::vncTight, viewer::vncAuto};
 
 // The encryption policies in the order of the dialog's "Encryption" items.
 inline constexpr std::array<viewer::EncryptionPolicy, 3> EncryptionItems{
@@ -38,6 +40,10 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
         dialog.rgEncoding()->SetItemIndex(item);
     }
     dialog.chkBitColor()->setChecked(control.PixelFormat() == viewer::VNC8Bit);
+    dialog.chkLossless()->setChecked(!control.AutoQuality() && !control.JpegQuality());
+    dialog.seQuality()->setValue(control.AutoQuality()
+                                     ? TOption_F::AutoQualityValue
+                                     : control.JpegQuality().value_or(TOption_F::AutoQualityValue));
     dialog.chkViewOnly()->setChecked(!control.TransferKeys());
     dialog.chkClipboard()->setChecked(!control.TransferLocalClipboard());
     dialog.chkShared()->setChecked(control.ShareDesktop());
@@ -49,13 +55,20 @@ template <class Control> void LoadOptionsInto(TOption_F& dialog, const Control& 
     dialog.edX509CaFile()->setText(QString::fromStdString(control.X509CaFile()));
 }
 
-// Applies the dialog's options to a control, in this order: Codec, PixelFormat,
+// Applies the dialog's options to a control, in this order: AutoQuality and JpegQuality
+// (before the encodings that announce them), Codec, PixelFormat,
 // TransferKeys, TransferMouse, TransferLocalClipboard, TransferServerClipBoard,
 // ShareDesktop, Stretch, EnableBell, LocalCursor, ResizeRemote, Encryption, X509CaFile. The
 // setters run even for unchanged values, so a running session is sent its encoding and pixel
 // format again (LocalCursor and ResizeRemote announce only a change); the last two take effect
 // at the next log-on.
 template <class Control> void ApplyOptionsFrom(const TOption_F& dialog, Control& control) {
+    const int quality = dialog.seQuality()->value();
+    const bool lossless = dialog.chkLossless()->isChecked();
+    control.SetAutoQuality(!lossless && quality == TOption_F::AutoQualityValue);
+    control.SetJpegQuality(lossless || quality == TOption_F::AutoQualityValue
+                               ? std::nullopt
+                               : std::optional<int>(quality));
     const int item = dialog.rgEncoding()->ItemIndex();
     if (item >= 0 && item < static_cast<int>(EncodingItems.size())) {
         control.SetCodec(EncodingItems[static_cast<std::size_t>(item)]);

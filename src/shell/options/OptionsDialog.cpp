@@ -8,7 +8,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -54,12 +57,26 @@ TOption_F::TOption_F(QWidget* parent) : QDialog(parent) {
         new TRadioGroup(QStringLiteral("Encoding"),
                         {QStringLiteral("Hextile"), QStringLiteral("CoRRE"), QStringLiteral("RRE"),
                          QStringLiteral("Copyrect"), QStringLiteral("RAW"), QStringLiteral("ZRLE"),
-                         QStringLiteral("Tight")},
+                         QStringLiteral("Tight"), QStringLiteral("Auto")},
                         groupBox1_);
     rgEncoding_->setMinimumSize(EncodingSize);
-    rgEncoding_->SetItemIndex(0);
+    rgEncoding_->SetItemIndex(rgEncoding_->Count() - 1);
     groupBox1_->layout()->addWidget(rgEncoding_);
     chkBitColor_ = CheckBox("Use 8-Bit Color", groupBox1_);
+    auto* qualityRow = new QHBoxLayout;
+    auto* qualityLabel = new QLabel(QStringLiteral("JPEG Quality:"), groupBox1_);
+    seQuality_ = new QSpinBox(groupBox1_);
+    seQuality_->setRange(AutoQualityValue, 9);
+    seQuality_->setSpecialValueText(QStringLiteral("Auto"));
+    seQuality_->setValue(AutoQualityValue);
+    qualityLabel->setBuddy(seQuality_);
+    qualityRow->addWidget(qualityLabel);
+    qualityRow->addWidget(seQuality_);
+    static_cast<QVBoxLayout*>(groupBox1_->layout())->addLayout(qualityRow);
+    chkLossless_ = CheckBox("Lossless (No JPEG)", groupBox1_);
+    // No JPEG leaves no quality to choose.
+    connect(chkLossless_, &QCheckBox::toggled, seQuality_,
+            [this](bool lossless) { seQuality_->setEnabled(!lossless); });
     static_cast<QVBoxLayout*>(groupBox1_->layout())->addStretch();
 
     groupBox2_ = GroupBox("Display", this, ChoiceBoxSize);

@@ -25,9 +25,15 @@ public:
     explicit TOption_F(QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1() const { return groupBox1_; }
-    // "Hextile", "CoRRE", "RRE", "Copyrect", "RAW"
+    // "Hextile", "CoRRE", "RRE", "Copyrect", "RAW", "ZRLE", "Tight", "Auto" (selected to
+    // begin with)
     TRadioGroup* rgEncoding() const { return rgEncoding_; }
     QCheckBox* chkBitColor() const { return chkBitColor_; }
+    // "JPEG Quality": AutoQualityValue ("Auto", the start) or 0 to 9; for Tight and Auto.
+    static constexpr int AutoQualityValue = -1;
+    QSpinBox* seQuality() const { return seQuality_; }
+    // "Lossless (No JPEG)": no JPEG whatever the quality says; unchecked to begin with.
+    QCheckBox* chkLossless() const { return chkLossless_; }
     QGroupBox* GroupBox2() const { return groupBox2_; }
     QCheckBox* chkViewOnly() const { return chkViewOnly_; }
     QCheckBox* chkFullScreen() const { return chkFullScreen_; }
@@ -68,6 +74,8 @@ private:
     QGroupBox* groupBox1_;
     TRadioGroup* rgEncoding_;
     QCheckBox* chkBitColor_;
+    QSpinBox* seQuality_;
+    QCheckBox* chkLossless_;
     QGroupBox* groupBox2_;
     QCheckBox* chkViewOnly_;
     QCheckBox* chkFullScreen_;

@@ -221,6 +221,10 @@ void TViewer_F::RequestScreenRefresh1Click() {
     Viewer().RequestFullUpdate();
 }
 
+void TViewer_F::LosslessRefresh1Click() {
+    Viewer().RequestLosslessRefresh();
+}
+
 void TViewer_F::SendF81Click() {
     constexpr std::uint32_t XkF8 = 0xFFC5;
     Viewer().SendKeySym(XkF8, true);

@@ -57,6 +57,8 @@ public:
     // the view towards it.
     void Timer1Timer();
     void RequestScreenRefresh1Click();
+    // A full update with every pixel exact, whatever JPEG quality is in force.
+    void LosslessRefresh1Click();
     void About1Click() { ShowAbout(this); }
     // F8 opens the viewer's menu, so the server gets it from the menu's entry.
     void SendF81Click();

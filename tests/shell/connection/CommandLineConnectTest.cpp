@@ -108,6 +108,41 @@ TEST(CommandLineConnectTest, PipelinedUnlessTimerPacingIsGiven) {
     }
 }
 
+// Auto with the quality following the link unless --quality or --lossless fixes it.
+TEST(CommandLineConnectTest, QualityChoicesReachTheControl) {
+    struct Case {
+        const char* name;
+        std::optional<viewer::TVNCCodec> encoding;
+        std::optional<int> quality;
+        bool lossless;
+        viewer::TVNCCodec codec;
+        bool autoQuality;
+        std::optional<int> jpegQuality;
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, std::nullopt, false, viewer::vncAuto, true, std::nullopt},
+        {"quality", std::nullopt, 3, false, viewer::vncAuto, false, 3},
+        {"lossless", std::nullopt, std::nullopt, true, viewer::vncAuto, false, std::nullopt},
+        {"tight_quality", viewer::vncTight, 8, false, viewer::vncTight, false, 8},
+        {"zrle", viewer::vncZRLE, std::nullopt, false, viewer::vncZRLE, true, std::nullopt},
+    };
+    SilentListener listener;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs dialogs;
+        launch::ViewerArguments arguments = ToServer(listener.Port());
+        arguments.connection.encoding = c.encoding;
+        arguments.connection.quality = c.quality;
+        arguments.connection.lossless = c.lossless;
+        const CommandLineConnect start(dialogs.form, dialogs.options, arguments, "");
+        ASSERT_NE(dialogs.form.ViewerWindow(), nullptr);
+        const viewer::TCorvexVNCViewer& control = dialogs.form.ViewerWindow()->Viewer();
+        EXPECT_EQ(control.Codec(), c.codec);
+        EXPECT_EQ(control.AutoQuality(), c.autoQuality);
+        EXPECT_EQ(control.JpegQuality(), c.jpegQuality);
+    }
+}
+
 // A server that listens on ::1 alone is reached from the command line's [::1]::PORT, which
 // the host field shows in brackets, and from the same text typed into the dialog.
 TEST(CommandLineConnectTest, AnIpv6AddressReachesAServerOnTheIpv6LoopbackAlone) {

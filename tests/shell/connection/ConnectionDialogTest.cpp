@@ -350,7 +350,7 @@ TEST(ConnectionDialogTest, SessionShowsItsWindowAndEndsWithIt) {
     EXPECT_EQ(messages.shown[0].text,
               QStringLiteral("Connected to: desk top\r\nHost: 127.0.0.1:%1\r\n"
                              "Desktop geometry: 320 x 240\r\nProtocol: RFB 3.3\r\n%2\r\n"
-                             "Encoding: Hextile\r\n"
+                             "Encoding: Auto\r\n"
                              "Pixel format: depth 24 (32 bits per pixel), little-endian, "
                              "true colour rgb888")
                   .arg(session->server.Port())

@@ -47,10 +47,10 @@ std::vector<Entry> Entries(const QMenu& menu, bool visibleOnly = false) {
     return entries;
 }
 
-constexpr std::uint32_t LastCommand = 27;
+constexpr std::uint32_t LastCommand = 28;
 constexpr std::size_t EntryCount = LastCommand - 10 + 1;
 
-TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To27) {
+TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To28) {
     Dialogs dialogs;
     const QList<QAction*> items = dialogs.form.PopupMenu1()->actions();
     const QList<QAction*> entries = dialogs.form.SystemMenu().actions();
@@ -75,6 +75,7 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To27) {
         {"ViewOnly1", "&View Only", true},
         {"N5", nullptr},
         {"Disconnect1", "Dis&connect"},
+        {"LosslessRefresh1", "&Lossless Refresh"},
         {"N6", nullptr},
         {"ListenForConnections1", "&Listen for Connections"},
     };
@@ -92,7 +93,7 @@ TEST(MenuDispatchTest, EntriesInOrderWithIdentifiers10To27) {
     }
 }
 
-TEST(MenuDispatchTest, IdentifiersOutside10To27ClickNothing) {
+TEST(MenuDispatchTest, IdentifiersOutside10To28ClickNothing) {
     Dialogs dialogs;
     TForm1& form = dialogs.form;
     RecordedMessages messages;
@@ -167,6 +168,32 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
         return std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(requests), sent.end(),
                            [](const ClientMessage& request) { return request.bytes[1] == 0; });
     }));
+
+    // A lossless refresh with JPEG in force: the encodings without a quality, then a request
+    // for the whole screen.
+    window.Viewer().SetAutoQuality(false);
+    window.Viewer().SetJpegQuality(5);
+    window.Viewer().SetCodec(viewer::vncTight);
+    ASSERT_TRUE(WaitUntil([&] { return !session.server.MessagesOfType(2).empty(); }));
+    const std::size_t announcements = session.server.MessagesOfType(2).size();
+    const std::size_t requestsBefore = session.server.MessagesOfType(3).size();
+    form.ApplicationEvents1Message(26); // "&Lossless Refresh"
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<ClientMessage> sent = session.server.MessagesOfType(3);
+        return session.server.MessagesOfType(2).size() > announcements &&
+               std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(requestsBefore), sent.end(),
+                           [](const ClientMessage& request) { return request.bytes[1] == 0; });
+    }));
+    const std::vector<std::uint8_t> lossless =
+        session.server.MessagesOfType(2)[announcements].bytes;
+    ASSERT_GE(lossless.size(), 8u);
+    EXPECT_EQ(lossless[7], 7); // Tight first
+    for (std::size_t at = 4; at + 4 <= lossless.size(); at += 4) {
+        const std::uint32_t encoding = (std::uint32_t{lossless[at]} << 24) |
+                                       (std::uint32_t{lossless[at + 1]} << 16) |
+                                       (std::uint32_t{lossless[at + 2]} << 8) | lossless[at + 3];
+        EXPECT_FALSE(encoding >= 0xFFFFFFE0 && encoding <= 0xFFFFFFE9) << "a JPEG quality";
+    }
 
     EXPECT_FALSE(form.isVisible());
     form.ApplicationEvents1Message(16); // "&New Connection"

@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace corvex::shell::test {
@@ -19,6 +22,8 @@ using viewer::TVNCCodec;
 // A control stand-in that records the order of the setters ApplyOptions calls.
 struct RecordingControl {
     TVNCCodec codec = viewer::vncHextile;
+    bool autoQuality = false;
+    std::optional<int> jpegQuality;
     TemuPixelFmt pixelFormat = viewer::VNCAuto;
     bool transferKeys = true;
     bool transferMouse = true;
@@ -34,6 +39,8 @@ struct RecordingControl {
     std::vector<std::string> calls;
 
     TVNCCodec Codec() const { return codec; }
+    bool AutoQuality() const { return autoQuality; }
+    std::optional<int> JpegQuality() const { return jpegQuality; }
     TemuPixelFmt PixelFormat() const { return pixelFormat; }
     bool TransferKeys() const { return transferKeys; }
     bool TransferMouse() const { return transferMouse; }
@@ -48,6 +55,8 @@ struct RecordingControl {
     const std::string& X509CaFile() const { return x509CaFile; }
 
     void SetCodec(TVNCCodec v) { Record("Codec", codec, v); }
+    void SetAutoQuality(bool v) { Record("AutoQuality", autoQuality, v); }
+    void SetJpegQuality(std::optional<int> v) { Record("JpegQuality", jpegQuality, v); }
     void SetPixelFormat(TemuPixelFmt v) { Record("PixelFormat", pixelFormat, v); }
     void SetTransferKeys(bool v) { Record("TransferKeys", transferKeys, v); }
     void SetTransferMouse(bool v) { Record("TransferMouse", transferMouse, v); }
@@ -172,12 +181,17 @@ TEST(OptionsDialogTest, LayoutAndStartState) {
     EXPECT_LT(ok.right(), cancel.left());
     EXPECT_EQ(ok.top(), cancel.top());
     EXPECT_GT(ok.top(), std::max(format.bottom(), misc.bottom()));
-    ASSERT_EQ(dialog.rgEncoding()->Count(), 7);
-    const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW", "ZRLE", "Tight"};
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(dialog.rgEncoding()->Count(), 8);
+    const char* items[] = {"Hextile", "CoRRE", "RRE", "Copyrect", "RAW", "ZRLE", "Tight", "Auto"};
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(dialog.rgEncoding()->Item(i)->text(), items[i]);
     }
-    EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), 0);
+    // Auto, with the quality following the link, to begin with.
+    EXPECT_EQ(dialog.rgEncoding()->ItemIndex(), 7);
+    EXPECT_EQ(dialog.seQuality()->value(), TOption_F::AutoQualityValue);
+    EXPECT_EQ(dialog.seQuality()->text(), "Auto");
+    EXPECT_FALSE(dialog.chkLossless()->isChecked());
+    EXPECT_EQ(dialog.chkLossless()->text(), "Lossless (No JPEG)");
     EXPECT_TRUE(dialog.BitBtn1()->isDefault());
 }
 
@@ -197,10 +211,11 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
     RecordingControl control;
     ApplyOptionsFrom(dialog, control);
     EXPECT_EQ(control.calls,
-              (std::vector<std::string>{"Codec", "PixelFormat", "TransferKeys", "TransferMouse",
-                                        "TransferLocalClipboard", "TransferServerClipBoard",
-                                        "ShareDesktop", "Stretch", "EnableBell", "LocalCursor",
-                                        "ResizeRemote", "Encryption", "X509CaFile"}));
+              (std::vector<std::string>{"AutoQuality", "JpegQuality", "Codec", "PixelFormat",
+                                        "TransferKeys", "TransferMouse", "TransferLocalClipboard",
+                                        "TransferServerClipBoard", "ShareDesktop", "Stretch",
+                                        "EnableBell", "LocalCursor", "ResizeRemote", "Encryption",
+                                        "X509CaFile"}));
     EXPECT_FALSE(control.localCursor);
     EXPECT_FALSE(control.resizeRemote);
     EXPECT_EQ(control.encryption, viewer::EncryptionPolicy::Always);
@@ -215,9 +230,9 @@ TEST(OptionsDialogTest, ApplyOptionsSetsEveryPropertyInOrder) {
 TEST(OptionsDialogTest, EncodingItemsMapBothWays) {
     const TVNCCodec codecs[] = {viewer::vncHextile,  viewer::vncCoRRE, viewer::vncRRE,
                                 viewer::vncCopyRect, viewer::vncRAW,   viewer::vncZRLE,
-                                viewer::vncTight};
+                                viewer::vncTight,    viewer::vncAuto};
     TOption_F dialog;
-    for (int item = 0; item < 7; ++item) {
+    for (int item = 0; item < 8; ++item) {
         RecordingControl control;
         dialog.rgEncoding()->SetItemIndex(item);
         ApplyOptionsFrom(dialog, control);
@@ -233,7 +248,47 @@ TEST(OptionsDialogTest, EncodingItemsMapBothWays) {
     control.codec = viewer::vncRRE;
     ApplyOptionsFrom(dialog, control);
     EXPECT_EQ(control.codec, viewer::vncRRE);
-    EXPECT_EQ(control.calls.front(), "PixelFormat");
+    EXPECT_EQ(std::count(control.calls.begin(), control.calls.end(), "Codec"), 0);
+}
+
+// The quality field and "Lossless" against the control's two quality properties, both ways.
+TEST(OptionsDialogTest, QualityFieldsMapBothWays) {
+    struct Case {
+        const char* name;
+        int quality; // the field's value
+        bool lossless;
+        bool autoQuality;
+        std::optional<int> jpegQuality;
+    };
+    const Case cases[] = {
+        {"auto", TOption_F::AutoQualityValue, false, true, std::nullopt},
+        {"quality_0", 0, false, false, 0},
+        {"quality_9", 9, false, false, 9},
+        {"lossless", TOption_F::AutoQualityValue, true, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOption_F dialog;
+        dialog.seQuality()->setValue(c.quality);
+        dialog.chkLossless()->setChecked(c.lossless);
+        EXPECT_EQ(dialog.seQuality()->isEnabled(), !c.lossless);
+        RecordingControl control;
+        ApplyOptionsFrom(dialog, control);
+        EXPECT_EQ(control.autoQuality, c.autoQuality);
+        EXPECT_EQ(control.jpegQuality, c.jpegQuality);
+        TOption_F shown;
+        LoadOptionsInto(shown, control);
+        EXPECT_EQ(shown.seQuality()->value(), c.quality);
+        EXPECT_EQ(shown.chkLossless()->isChecked(), c.lossless);
+    }
+    // "Lossless" wins over a quality in the field.
+    TOption_F dialog;
+    dialog.seQuality()->setValue(4);
+    dialog.chkLossless()->setChecked(true);
+    RecordingControl control;
+    ApplyOptionsFrom(dialog, control);
+    EXPECT_FALSE(control.autoQuality);
+    EXPECT_EQ(control.jpegQuality, std::nullopt);
 }
 
 TEST(OptionsDialogTest, LoadOptionsReadsKeysAndLocalClipboardOnly) {
@@ -305,7 +360,7 @@ TEST(OptionsDialogTest, CancelKeepsTheEditsForTheNextConnect) {
         },
         [&] { dialogs.form.Options1Click(); });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(window.Viewer().Codec(), viewer::vncHextile);
+    EXPECT_EQ(window.Viewer().Codec(), viewer::vncAuto);
     EXPECT_FALSE(window.Viewer().Stretch());
     EXPECT_FALSE(window.FullScreen());
     EXPECT_EQ(options.rgEncoding()->ItemIndex(), 4);
