@@ -9,6 +9,7 @@ packages=(
   tigervnc-standalone-server tigervnc-tools x11vnc xvfb openbox xterm xdotool xclip x11-utils x11-apps x11-xserver-utils
   microsocks dante-server openssh-server openssh-client
   libvncserver-dev libx11-dev xz-utils python3 procps iproute2 netbase openssl
+  tigervnc-viewer linux-perf
   libgnutls28-dev gnutls-bin libpam-pwdfile
   dpkg-dev desktop-file-utils groff-base man-db
 )
