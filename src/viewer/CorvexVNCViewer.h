@@ -10,6 +10,7 @@
 #include "viewer/RfbVersion.h"
 #include "viewer/SessionSecurity.h"
 #include "viewer/ViewerHost.h"
+#include "viewer/display/PendingRepaints.h"
 #include "viewer/display/ViewDisplay.h"
 
 #include <cstdint>
@@ -304,6 +305,8 @@ private:
     bool RectDecoded(int x, int y, int width, int height) override;
     bool DesktopSize(int width, int height) override;
     bool UpdateEnded() override;
+    // Repaints the areas decoded since the last repaint.
+    bool RepaintDecoded();
     bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
     bool Bell() override;
     bool ServerCutText(const std::string& text) override;
@@ -337,6 +340,7 @@ private:
 
     ViewerHost& host_;
     ViewDisplay display_;
+    PendingRepaints pendingRepaints_;
     std::unique_ptr<net::TUSocket> socket_;
     ClientMessageWriter messages_{[this](std::span<const std::uint8_t> m) { return SendBytes(m); }};
     std::unique_ptr<UpdateTimer> updateTimer_;

@@ -48,6 +48,8 @@ bool TCorvexVNCViewer::DesktopSize(int width, int height) {
 }
 
 bool TCorvexVNCViewer::UpdateEnded() {
+    if (!RepaintDecoded())
+        return false;
     if (!resizedInUpdate_)
         return true;
     resizedInUpdate_ = false;
