@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) and runs them: the reception benchmark, then
-# the decoder, socket receive, window frame-rate, bytes-on-the-wire and DesktopSize flood
-# benchmarks. Arguments go to the reception benchmark, e.g. --runs 9 or --only hextile; see
+# the decoder, socket receive, window frame-rate, bytes-on-the-wire, DesktopSize flood and
+# side-by-side (beside xtigervncviewer, through the link emulator) benchmarks. Arguments go to the reception benchmark, e.g. --runs 9 or --only hextile; see
 # bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +13,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCORVEX_SANITIZE=OFF -DCORVEX_GUI=ON -DCORVEX_TESTS=OFF -DCORVEX_BENCH=ON
 cmake --build "$build" --target corvex-bench-reception corvex-bench-decode \
   corvex-bench-socket-receive corvex-bench-window-fps corvex-bench-wire-bytes \
-  corvex-bench-desktop-size -j"$(nproc)"
+  corvex-bench-desktop-size corvex-bench-side-by-side -j"$(nproc)"
 "$build/bin/corvex-bench-reception" "$@"
 echo
 "$build/bin/corvex-bench-decode"
@@ -25,3 +25,5 @@ echo
 "$build/bin/corvex-bench-wire-bytes"
 echo
 "$build/bin/corvex-bench-desktop-size"
+echo
+"$build/bin/corvex-bench-side-by-side"
