@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) and runs them: the reception benchmark, then
 # the decoder, socket receive, window frame-rate, bytes-on-the-wire, DesktopSize flood and
-# side-by-side (beside xtigervncviewer, through the link emulator) benchmarks. Arguments go to the reception benchmark, e.g. --runs 9 or --only hextile; see
-# bench/README.md.
+# side-by-side (beside xtigervncviewer, through the link emulator) benchmarks. Arguments go
+# to the reception benchmark, e.g. --runs 9 or --only hextile; see bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
