@@ -52,8 +52,9 @@ TEST(LinkScheduleTest, CappedLinkLetsOutNoMoreThanTheBucketAndTheRateAllow) {
         sent += 12500;
         const double departed = MillisecondsAfterStart(releases[i]) - 10;
         EXPECT_LE(sent, 16384 + 1250 * departed + 1) << "chunk " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(releases[i], releases[i - 1]) << "chunk " << i;
+        }
     }
     // The bucket's first 16384 bytes go at once, the rest at the line rate: not later either.
     EXPECT_NEAR(MillisecondsAfterStart(releases.back()), 10 + (40 * 12500 - 16384) / 1250.0, 0.01);
