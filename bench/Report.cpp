@@ -43,6 +43,8 @@ bool TargetsMet(const support::Stream& stream, const StreamResult& r) {
     const double libMpx = r.libvncclient.MegapixelsPerSecond(stream);
     if (RunLengthOrTiled(stream))
         return corvexMpx >= 2 * libMpx;
+    if (stream.encoding == "tight")
+        return corvexMpx >= libMpx;
     return corvexMpx >= libMpx &&
            r.corvex.MegabytesPerSecond(stream) >= 0.5 * r.plain.MegabytesPerSecond(stream);
 }

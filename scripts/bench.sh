@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) and runs them: the reception benchmark, then
-# the decoder, socket receive, window frame-rate, bytes-on-the-wire and DesktopSize flood
-# benchmarks. Arguments go to the reception benchmark, e.g. --runs 9 or --only hextile; see
-# bench/README.md.
+# the decoder, socket receive, window frame-rate, bytes-on-the-wire, DesktopSize flood and
+# side-by-side (beside xtigervncviewer, through the link emulator) benchmarks. Arguments go
+# to the reception benchmark, e.g. --runs 9 or --only hextile; see bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -13,7 +13,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCORVEX_SANITIZE=OFF -DCORVEX_GUI=ON -DCORVEX_TESTS=OFF -DCORVEX_BENCH=ON
 cmake --build "$build" --target corvex-bench-reception corvex-bench-decode \
   corvex-bench-socket-receive corvex-bench-window-fps corvex-bench-wire-bytes \
-  corvex-bench-desktop-size corvex-bench-scaling -j"$(nproc)"
+  corvex-bench-desktop-size corvex-bench-scaling corvex-bench-side-by-side -j"$(nproc)"
 "$build/bin/corvex-bench-reception" "$@"
 echo
 "$build/bin/corvex-bench-decode"
@@ -27,3 +27,4 @@ echo
 "$build/bin/corvex-bench-desktop-size"
 echo
 QT_QPA_PLATFORM=offscreen "$build/bin/corvex-bench-scaling"
+"$build/bin/corvex-bench-side-by-side"

@@ -24,6 +24,8 @@ streams=(
   "x11vnc-zrle-32 x11vnc zrle 32 8 busy"
   "xvnc-zrle-photo-32 xvnc zrle 32 0.5 still"
   "xvnc-zrle-photo-8 xvnc zrle 8 0.5 still"
+  "xvnc-tight-32 xvnc tight 32 8 busy"
+  "xvnc-tight-photo-32 xvnc tight 32 0.5 still"
 )
 
 pids=()

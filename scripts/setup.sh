@@ -10,6 +10,7 @@ packages=(
   x11-xkb-utils xkb-data
   microsocks dante-server openssh-server openssh-client
   libvncserver-dev libx11-dev xz-utils python3 procps iproute2 netbase openssl
+  tigervnc-viewer linux-perf
   libgnutls28-dev gnutls-bin libpam-pwdfile
   dpkg-dev desktop-file-utils groff-base man-db
 )

@@ -2,6 +2,8 @@
 #include "net/TUSocket.h"
 #include "viewer/CorvexVNCViewer.h"
 
+#include <ctime>
+
 namespace corvex::bench {
 
 namespace {
@@ -11,6 +13,13 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds FirstUpdatePatience{30000};
 constexpr milliseconds Step{50};
+
+// Processor time of the calling thread, which runs the viewer.
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double PerSecond(std::uint64_t count, Clock::duration elapsed) {
     return static_cast<double>(count) / std::chrono::duration<double>(elapsed).count();
@@ -52,8 +61,11 @@ FrameRateRun CountFrames(viewer::TCorvexVNCViewer& control, int port, const RunS
     const auto wireBytes = static_cast<std::uint32_t>(control.Socket().ReadCount());
     const std::uint64_t frames = shown ? shown() : 0;
     const auto start = Clock::now();
+    const double cpuAtStart = ThreadCpuSeconds();
     runFor(settings.measure);
+    run.cpuSeconds = ThreadCpuSeconds() - cpuAtStart;
     const auto elapsed = Clock::now() - start;
+    run.updates = static_cast<double>(control.UpdatesCompleted() - updates);
     run.updatesPerSecond = PerSecond(control.UpdatesCompleted() - updates, elapsed);
     // The socket's count is 32 bits wide: unsigned arithmetic survives one wrap.
     run.wireMegabytesPerSecond =

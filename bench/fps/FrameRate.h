@@ -24,6 +24,9 @@ struct FrameRateRun {
     double updatesPerSecond = 0;     // FramebufferUpdates completed
     double framesShownPerSecond = 0; // window only: see CountFrames
     double wireMegabytesPerSecond = 0;
+    double cpuSeconds = 0;      // processor time of the viewer's thread while counting
+    double updates = 0;         // FramebufferUpdates completed while counting
+    double paintsPerUpdate = 0; // window only: paint events per update over the whole session
 };
 
 // Configures the control as the viewer window does (Hextile, VNCAuto, update requests on the

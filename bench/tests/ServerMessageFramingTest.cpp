@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageFramingTest, ::testing::ValuesIn(Cases
 TEST(MessageFramingTest, AnUnknownRectangleEncodingIsAnError) {
     std::vector<std::uint8_t> bytes;
     support::ByteWriter out(bytes);
-    UpdateOfOne(out, 4, 4, 7);
+    UpdateOfOne(out, 4, 4, 99); // no encoding of that number exists
     support::MessageTally tally;
     EXPECT_THROW(support::FrameServerMessage(bytes, 4, tally), std::runtime_error);
 }

@@ -12,6 +12,7 @@
 #include "viewer/SessionSecurity.h"
 #include "viewer/TightQuality.h"
 #include "viewer/ViewerHost.h"
+#include "viewer/display/PendingRepaints.h"
 #include "viewer/display/ViewDisplay.h"
 
 #include <chrono>
@@ -388,6 +389,8 @@ private:
     void SendDesktopSize(int width, int height);
     bool UpdateBegun() override;
     bool UpdateEnded() override;
+    // Repaints the areas decoded since the last repaint.
+    bool RepaintDecoded();
     bool EndOfContinuousUpdates() override;
     bool ServerFence(const Fence& fence) override;
     bool CursorShapeChanged(const std::optional<CursorShape>& shape) override;
@@ -450,6 +453,7 @@ private:
 
     ViewerHost& host_;
     ViewDisplay display_;
+    PendingRepaints pendingRepaints_;
     std::unique_ptr<net::TUSocket> socket_;
     ClientMessageWriter messages_{[this](std::span<const std::uint8_t> m) { return SendBytes(m); }};
     std::unique_ptr<UpdateTimer> updateTimer_;

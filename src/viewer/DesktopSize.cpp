@@ -48,7 +48,7 @@ bool TCorvexVNCViewer::DesktopSize(int width, int height) {
 }
 
 bool TCorvexVNCViewer::UpdateEnded() {
-    if (!QualityAfterUpdate())
+    if (!RepaintDecoded() || !QualityAfterUpdate())
         return false;
     if (!resizedInUpdate_)
         return true;

@@ -45,7 +45,16 @@ void TCorvexVNCViewer::ProcessReceived() {
 bool TCorvexVNCViewer::RectDecoded(int x, int y, int width, int height) {
     tightQuality_.RectDecoded(static_cast<std::uint64_t>(width) *
                               static_cast<std::uint64_t>(height));
-    return StaysOpen([&] { display_.RepaintRect(x, y, width, height); });
+    const auto now = PendingRepaints::Clock::now();
+    pendingRepaints_.Add({x, y, width, height}, now);
+    return !pendingRepaints_.Due(now) || RepaintDecoded();
+}
+
+bool TCorvexVNCViewer::RepaintDecoded() {
+    return StaysOpen([&] {
+        for (const ViewRect& area : pendingRepaints_.Take())
+            display_.RepaintRect(area.x, area.y, area.width, area.height);
+    });
 }
 
 bool TCorvexVNCViewer::Bell() {

@@ -191,7 +191,7 @@ TEST(SessionReceptionTest, BellAndWhatFollowsItInTheSameChunk) {
     }
 }
 
-TEST(SessionReceptionTest, EveryRectangleIsShownAsSoonAsItIsDone) {
+TEST(SessionReceptionTest, EveryRectangleIsShownWhenItsUpdateEnds) {
     Bytes stream = UpdateHeader(3);
     for (unsigned i = 0; i < 3; ++i) {
         PutBytes(stream, RectHeader(i, i, 1, 1, 0));

@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(RecordedServers, SessionStreamReplayTest,
                          ::testing::ValuesIn(support::RecordedStreamNames()), StreamTestName);
 INSTANTIATE_TEST_SUITE_P(RecordedZrleServers, SessionStreamReplayTest,
                          ::testing::ValuesIn(support::RecordedZrleStreamNames()), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(RecordedTightServers, SessionStreamReplayTest,
+                         ::testing::ValuesIn(support::RecordedTightStreamNames()), StreamTestName);
 
 } // namespace
 } // namespace corvex::viewer::test

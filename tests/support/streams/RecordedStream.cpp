@@ -114,6 +114,10 @@ std::vector<std::string> RecordedZrleStreamNames() {
             "xvnc-zrle-photo-8"};
 }
 
+std::vector<std::string> RecordedTightStreamNames() {
+    return {"xvnc-tight-32", "xvnc-tight-photo-32"};
+}
+
 Stream LoadRecordedStreamBytes(const std::string& dir, const std::string& name) {
     const std::string base = dir + "/" + name;
     const std::string json = ReadTextFile(base + ".json");

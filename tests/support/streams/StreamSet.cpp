@@ -10,7 +10,8 @@ std::vector<Stream> LoadStreams(const std::string& streamsDir, const std::string
     const auto wanted = [&](const std::string& name) {
         return only.empty() || name.find(only) != std::string::npos;
     };
-    for (const auto& names : {RecordedStreamNames(), RecordedZrleStreamNames()}) {
+    for (const auto& names :
+         {RecordedStreamNames(), RecordedZrleStreamNames(), RecordedTightStreamNames()}) {
         for (const std::string& name : names) {
             if (wanted(name))
                 streams.push_back(LoadRecordedStream(streamsDir, name));

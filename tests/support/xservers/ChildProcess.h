@@ -21,6 +21,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit status once it has ended (-1 for a signal), else nothing.
     std::optional<int> Poll();
     // Waits up to limit for the end.
