@@ -166,8 +166,9 @@ TEST_P(ExtendedClipboardHostileTest, SkipsTheRestAndHoldsLittle) {
         ASSERT_TRUE(out.done);
         EXPECT_EQ(out.message.skipped, GetParam().skipped);
         EXPECT_LE(out.mostHeld, std::size_t{2} * Limit);
-        if (!GetParam().skipped.empty())
+        if (!GetParam().skipped.empty()) {
             EXPECT_FALSE(out.message.text);
+        }
     }
 }
 
