@@ -524,6 +524,7 @@ private:
     bool serverTakesScanCodes_ = false;
     bool serverResizes_ = false;   // an ExtendedDesktopSize rectangle came in this session
     bool frameSizeAsked_ = false;  // the size being taken on answers this client's request
+    bool takingLayout_ = false;    // inside the handling of the server's layout
     ScreenLayout screens_;
     int lastChunkSize_ = 0;        // bytes the socket delivered in the current data event
     std::uint64_t closeCount_ = 0; // sessions closed so far

@@ -43,9 +43,13 @@ void TCorvexVNCViewer::SetResizeRemote(bool v) {
 bool TCorvexVNCViewer::ExtendedDesktopSize(const DesktopLayout& layout) {
     if (layout.Unanswered())
         return layout.status == DesktopLayout::Forwarded || DoStatus(RefusalText(layout.status));
+    // The view's own sizes while it takes the new one (scroll bars coming and going) are
+    // not asked for.
     frameSizeAsked_ = layout.reason == DesktopLayout::ClientRequest;
+    takingLayout_ = true;
     const bool open = DesktopSize(layout.width, layout.height);
     frameSizeAsked_ = false;
+    takingLayout_ = false;
     if (!open)
         return false;
     // A layout that does not fit its desktop leaves the last one that did.
@@ -57,7 +61,7 @@ bool TCorvexVNCViewer::ExtendedDesktopSize(const DesktopLayout& layout) {
 }
 
 void TCorvexVNCViewer::RequestDesktopSize(int width, int height) {
-    if (!DesktopResizable() || Stretch() || !FrameSizeAccepted(width, height))
+    if (!DesktopResizable() || Stretch() || takingLayout_ || !FrameSizeAccepted(width, height))
         return;
     if (!desktopSizeThrottle_->InGap() && width == frameWidth_ && height == frameHeight_)
         return;

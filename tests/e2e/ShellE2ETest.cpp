@@ -216,7 +216,8 @@ protected:
         const std::optional<ScreenImage> window = WindowImage();
         const std::optional<ScreenImage> screen =
             CaptureScreen(server_->DisplayName(), dir_.Path("screen.xwd"));
-        if (!window || !screen || window->width < width || window->height < height) {
+        if (!window || !screen || window->width < width || window->height < height ||
+            screen->width < width || screen->height < height) {
             return false;
         }
         const auto [x, y] = ServerPointer();
@@ -373,6 +374,8 @@ TEST_F(ShellE2ETest, DesktopResizedByTheServerResizesTheWindow) {
 // The user makes the window larger than the desktop: the server's screen takes the window's
 // size (the option is on from the start), and the window shows all of it.
 TEST_F(ShellE2ETest, WindowResizedByTheUserResizesTheServersScreen) {
+    // At the display's corner, so that all of it is in sight.
+    ASSERT_TRUE(Local({"xdotool", "windowmove", std::to_string(viewerWindow_), "0", "0"}));
     ASSERT_TRUE(Local({"xdotool", "windowsize", std::to_string(viewerWindow_), "900", "700"}));
     ASSERT_TRUE(Eventually([&] { return WindowGeometry(viewerWindow_).width == 900; }));
     std::string dimensions;

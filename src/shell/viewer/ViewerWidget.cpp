@@ -205,6 +205,12 @@ void ViewerWidget::resizeEvent(QResizeEvent* event) {
 
 void ViewerWidget::AskDesktopSize() {
     const QSize area = contentsRect().size();
+    if (takingSize_) {
+        if (area != *takingSize_) {
+            return;
+        }
+        takingSize_.reset();
+    }
     control_.RequestDesktopSize(area.width(), area.height());
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -41,6 +42,9 @@ public:
     // Asks the control for a remote desktop as large as the whole view, scroll bars'
     // places included (the control decides whether to ask the server). Every resize asks.
     void AskDesktopSize();
+    // The window takes the desktop's new size: until the view has it, its sizes are those of
+    // the window on the way there and are not asked for.
+    void TakeDesktopSize(QSize size) { takingSize_ = size; }
 
     // ViewerHost
     int ClientWidth() const override;
@@ -98,6 +102,7 @@ private:
     std::array<bool, 2> scrollVisible_{};
     std::string clipboardText_;
     bool smooth_ = false;
+    std::optional<QSize> takingSize_;
     QPainter* painter_ = nullptr;      // set while the paint handler runs
     viewer::TCorvexVNCViewer control_; // last: it is built on the host above
 };

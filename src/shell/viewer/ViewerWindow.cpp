@@ -192,6 +192,9 @@ void TViewer_F::SetDesktopSize(int width, int height) {
     }
     // The bound of an earlier size goes first: the desktop may have grown.
     setMaximumSize(unbounded);
+    if (followed && size() != desktop) {
+        view_->TakeDesktopSize(desktop);
+    }
     resize(desktop);
     setMaximumSize(followed ? unbounded : size());
 }
