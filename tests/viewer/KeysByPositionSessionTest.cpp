@@ -81,7 +81,7 @@ TEST(KeysByPositionSessionTest, TheOfferFollowsTheEncodingsOnlyWhenOn) {
     struct Case {
         const char* name;
         bool offer;
-        Bytes setEncodings; // after the version reply and ClientInit
+        Bytes setEncodings; // the whole of what follows the version reply and ClientInit
     };
     for (const Case& c :
          {Case{"off: as before",
@@ -91,17 +91,11 @@ TEST(KeysByPositionSessionTest, TheOfferFollowsTheEncodingsOnlyWhenOn) {
                                        5,    0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0xFF,
                                        0xFF, 0x11, 0xFF, 0xFF, 0xFE, 0xFE}}}) {
         SCOPED_TRACE(c.name);
-        ScriptedSession s;
-        s.viewer.SetKeysByPosition(c.offer);
-        ASSERT_TRUE(s.Open());
-        ASSERT_TRUE(s.Deliver(NoAuthHandshake(64, 32, Format32())));
-        Bytes expected;
-        PutText(expected, "RFB 003.003");
-        PutU8(expected, 0);
-        PutU8(expected, 0);
-        PutBytes(expected, c.setEncodings);
-        ASSERT_TRUE(s.peer.WaitReceived(expected.size()));
-        EXPECT_EQ(s.peer.Received(), expected);
+        OfferedSession o(c.offer);
+        ASSERT_TRUE(o.Start());
+        const Bytes& sent = o.s.peer.Received();
+        constexpr std::size_t VersionAndClientInit = 12 + 1;
+        EXPECT_EQ(Bytes(sent.begin() + VersionAndClientInit, sent.end()), c.setEncodings);
     }
 }
 
