@@ -171,11 +171,13 @@ TEST(MenuDispatchTest, EntriesActOnTheActiveViewerWindow) {
 
     // A lossless refresh with JPEG in force: the encodings without a quality, then a request
     // for the whole screen.
+    ASSERT_TRUE(WaitUntil([&] { return !session.server.MessagesOfType(2).empty(); }));
+    const std::size_t announcements = session.server.MessagesOfType(2).size() + 1;
     window.Viewer().SetAutoQuality(false);
     window.Viewer().SetJpegQuality(5);
     window.Viewer().SetCodec(viewer::vncTight);
-    ASSERT_TRUE(WaitUntil([&] { return !session.server.MessagesOfType(2).empty(); }));
-    const std::size_t announcements = session.server.MessagesOfType(2).size();
+    ASSERT_TRUE(
+        WaitUntil([&] { return session.server.MessagesOfType(2).size() >= announcements; }));
     const std::size_t requestsBefore = session.server.MessagesOfType(3).size();
     form.ApplicationEvents1Message(26); // "&Lossless Refresh"
     ASSERT_TRUE(WaitUntil([&] {
