@@ -97,7 +97,7 @@ Bytes WriteSetup(const FuzzSetup& setup) {
     const bool fixed = setup.handshake == HandshakeSource::Fixed;
     Bytes out;
     test::PutU8(out, (fixed ? 0 : PlayedHandshake | PolicyBits(setup.encryption) << PolicyShift) |
-                         (setup.extendedClipboard ? ExtendedClipboardBit : 0));
+                         (setup.extendedClipboard ? ExtendedClipboardBit : 0) |
                          (setup.pipelined ? PipelinedPacing : 0));
     test::PutU8(out, static_cast<unsigned>(setup.codec) | (setup.eightBit ? 8 : 0) |
                          (setup.stretch ? 16 : 0) |

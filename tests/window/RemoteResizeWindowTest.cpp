@@ -10,8 +10,8 @@
 namespace corvex::shell::test {
 namespace {
 
-constexpr int DesktopWidth = 500;
-constexpr int DesktopHeight = 360;
+constexpr int ResizedDesktopWidth = 500;
+constexpr int ResizedDesktopHeight = 360;
 constexpr std::uint32_t ScreenId = 0x51;
 
 // Why the server sends its layout: its own change, or the answer to the client.
@@ -36,13 +36,14 @@ Asked LastAsked(const ScriptedRfbServer& server) {
 
 // A session whose server has shown that it takes size requests.
 struct FollowingSession : ConnectedSession {
-    FollowingSession() : ConnectedSession(DesktopWidth, DesktopHeight, "following") {}
+    FollowingSession() : ConnectedSession(ResizedDesktopWidth, ResizedDesktopHeight, "following") {}
 
     bool Following() {
         if (!Shown() || !Settled(*window)) {
             return false;
         }
-        server.SendDesktopLayout(ServerChange, 0, DesktopWidth, DesktopHeight, ScreenId);
+        server.SendDesktopLayout(ServerChange, 0, ResizedDesktopWidth, ResizedDesktopHeight,
+                                 ScreenId);
         return WaitUntil([&] { return Control().DesktopResizable(); });
     }
     // The server takes the size asked for and sends the picture at that size.
