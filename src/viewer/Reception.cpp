@@ -3,6 +3,7 @@
 #include "viewer/FrameBitmap.h"
 #include "viewer/clipboard/ClipboardText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace corvex::viewer {
@@ -50,10 +51,18 @@ bool TCorvexVNCViewer::RectDecoded(int x, int y, int width, int height) {
     return !pendingRepaints_.Due(now) || RepaintDecoded();
 }
 
+// The frame may have taken a smaller size since an area was decoded (DesktopSize later in the
+// same update): what lies outside it now is not repainted.
 bool TCorvexVNCViewer::RepaintDecoded() {
     return StaysOpen([&] {
-        for (const ViewRect& area : pendingRepaints_.Take())
-            display_.RepaintRect(area.x, area.y, area.width, area.height);
+        for (const ViewRect& area : pendingRepaints_.Take()) {
+            const int left = std::min(area.x, frameWidth_);
+            const int top = std::min(area.y, frameHeight_);
+            const int right = std::min(area.x + area.width, frameWidth_);
+            const int bottom = std::min(area.y + area.height, frameHeight_);
+            if (right > left && bottom > top)
+                display_.RepaintRect(left, top, right - left, bottom - top);
+        }
     });
 }
 

@@ -211,7 +211,8 @@ void ViewerWidget::AskDesktopSize() {
         }
         takingSize_.reset();
     }
-    control_.RequestDesktopSize(area.width(), area.height());
+    const qreal ratio = PixelRatio();
+    control_.RequestDesktopSize(ToDevice(area.width(), ratio), ToDevice(area.height(), ratio));
 }
 
 // The offsets are device pixels: a move that is not a whole number of logical pixels is

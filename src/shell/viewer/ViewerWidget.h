@@ -39,8 +39,9 @@ public:
     void SetSmoothScaling(bool on);
     // The logical size that shows a frame of this size unscaled.
     QSize LogicalSizeFor(QSize frame) const;
-    // Asks the control for a remote desktop as large as the whole view, scroll bars'
-    // places included (the control decides whether to ask the server). Every resize asks.
+    // Asks the control for a remote desktop as large as the whole view in device pixels,
+    // scroll bars' places included (the control decides whether to ask the server). Every
+    // resize asks.
     void AskDesktopSize();
     // The window takes the desktop's new size: until the view has it, its sizes are those of
     // the window on the way there and are not asked for.
