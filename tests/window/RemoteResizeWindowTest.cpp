@@ -65,34 +65,23 @@ void ExpectDesktopFills(const TViewer_F& window, const ViewerWidget& view) {
     EXPECT_FALSE(view.verticalScrollBar()->isVisible());
 }
 
-TEST(RemoteResizeWindowTest, AWindowMadeLargerAsksForItsSizeAndTheDesktopFillsIt) {
-    FollowingSession session;
-    ASSERT_TRUE(session.Following());
-    TViewer_F& window = *session.window;
-    // No longer bound to the desktop's size.
-    const QSize larger(640, 480);
-    window.resize(larger);
-    ASSERT_TRUE(WaitUntil([&] { return window.size() == larger; }));
-    ASSERT_TRUE(WaitUntil([&] { return LastAsked(session.server).size == larger; }));
-    EXPECT_EQ(LastAsked(session.server).screenId, ScreenId);
+// Larger than the desktop (the window is no longer bound to its size) and smaller.
+TEST(RemoteResizeWindowTest, AResizedWindowAsksForItsSizeAndTheDesktopFillsIt) {
+    for (const QSize size : {QSize(640, 480), QSize(320, 240)}) {
+        SCOPED_TRACE(size.width());
+        FollowingSession session;
+        ASSERT_TRUE(session.Following());
+        TViewer_F& window = *session.window;
+        window.resize(size);
+        ASSERT_TRUE(WaitUntil([&] { return window.size() == size; }));
+        ASSERT_TRUE(WaitUntil([&] { return LastAsked(session.server).size == size; }));
+        EXPECT_EQ(LastAsked(session.server).screenId, ScreenId);
 
-    ASSERT_TRUE(session.ServerTakesSize(larger));
-    ASSERT_TRUE(Settled(window));
-    EXPECT_EQ(window.size(), larger);
-    ExpectDesktopFills(window, session.View());
-}
-
-TEST(RemoteResizeWindowTest, AWindowMadeSmallerShowsTheWholeSmallerDesktop) {
-    FollowingSession session;
-    ASSERT_TRUE(session.Following());
-    TViewer_F& window = *session.window;
-    const QSize smaller(320, 240);
-    window.resize(smaller);
-    ASSERT_TRUE(WaitUntil([&] { return LastAsked(session.server).size == smaller; }));
-    ASSERT_TRUE(session.ServerTakesSize(smaller));
-    ASSERT_TRUE(Settled(window));
-    EXPECT_EQ(window.size(), smaller);
-    ExpectDesktopFills(window, session.View());
+        ASSERT_TRUE(session.ServerTakesSize(size));
+        ASSERT_TRUE(Settled(window));
+        EXPECT_EQ(window.size(), size);
+        ExpectDesktopFills(window, session.View());
+    }
 }
 
 TEST(RemoteResizeWindowTest, FullScreenAsksForTheScreensSize) {
