@@ -10,10 +10,8 @@ namespace corvex::viewer::fuzz {
 
 namespace {
 
+using support::DesktopLayoutRect;
 using support::PutBytes;
-using support::PutU16;
-using support::PutU32;
-using support::PutU8;
 using support::RectHeader;
 using support::UpdateHeader;
 using test::Bytes;
@@ -21,28 +19,11 @@ using test::Bytes;
 constexpr unsigned ServerChange = 0;
 constexpr unsigned ClientRequest = 1;
 
-struct ScreenAt {
-    std::uint32_t id;
-    unsigned x, y, width, height;
-    std::uint32_t flags;
-};
-
 // One ExtendedDesktopSize rectangle, its count of screens as given (it may say more than
 // follow).
 Bytes LayoutRect(unsigned reason, unsigned status, unsigned width, unsigned height, unsigned count,
-                 std::initializer_list<ScreenAt> screens) {
-    Bytes out = RectHeader(reason, status, width, height, EncodingExtendedDesktopSize);
-    PutU8(out, count);
-    PutBytes(out, {0, 0, 0});
-    for (const ScreenAt& s : screens) {
-        PutU32(out, s.id);
-        PutU16(out, s.x);
-        PutU16(out, s.y);
-        PutU16(out, s.width);
-        PutU16(out, s.height);
-        PutU32(out, s.flags);
-    }
-    return out;
+                 std::initializer_list<Screen> screens) {
+    return DesktopLayoutRect(reason, status, width, height, count, screens);
 }
 
 Bytes OneRectUpdate(const Bytes& rect) {

@@ -2,6 +2,7 @@
 // server, the SetDesktopSize requests sent back, and the server's answers.
 
 #include "rfb/ScriptedSession.h"
+#include "rfb/ServerBytes.h"
 #include "viewer/FrameBitmap.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,8 @@ Bytes ScreenBytes(const Screen& screen) {
 Bytes LayoutUpdate(unsigned reason, unsigned status, unsigned width, unsigned height,
                    const ScreenLayout& screens) {
     Bytes out = UpdateHeader(1);
-    PutBytes(out, RectHeader(reason, status, width, height, ExtendedDesktopSizeEncoding));
-    PutU8(out, static_cast<unsigned>(screens.size()));
-    PutBytes(out, {0, 0, 0});
-    for (const Screen& screen : screens)
-        PutBytes(out, ScreenBytes(screen));
+    PutBytes(out, support::DesktopLayoutRect(reason, status, width, height,
+                                             static_cast<unsigned>(screens.size()), screens));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "rfb/ServerBytes.h"
 
+#include "viewer/decoders/DecoderSet.h"
+
 namespace corvex::support {
 
 Bytes ServerVersion(std::string_view version) {
@@ -23,6 +25,18 @@ Bytes UpdateHeader(unsigned rects) {
 
 Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t encoding) {
     return Wire().U16(x).U16(y).U16(w).U16(h).U32(encoding).Bytes();
+}
+
+Bytes DesktopLayoutRect(unsigned reason, unsigned status, unsigned width, unsigned height,
+                        unsigned count, std::span<const viewer::Screen> screens) {
+    Wire rect;
+    rect.Append(RectHeader(reason, status, width, height, viewer::EncodingExtendedDesktopSize));
+    rect.U8(count).Repeat(0, 3);
+    for (const viewer::Screen& screen : screens) {
+        rect.U32(screen.id).U16(screen.x).U16(screen.y).U16(screen.width).U16(screen.height);
+        rect.U32(screen.flags);
+    }
+    return rect.Bytes();
 }
 
 } // namespace corvex::support

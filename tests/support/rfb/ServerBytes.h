@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/ScreenLayout.h"
 #include "wire/ByteWriter.h"
 
 #include <cstdint>
@@ -19,5 +20,9 @@ Bytes ServerInit(int width, int height, std::span<const std::uint8_t> format,
 Bytes UpdateHeader(unsigned rects);
 // The header of one rectangle.
 Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t encoding);
+// One ExtendedDesktopSize rectangle: its count of screens as given (a hostile one may claim
+// more than follow), then the screens.
+Bytes DesktopLayoutRect(unsigned reason, unsigned status, unsigned width, unsigned height,
+                        unsigned count, std::span<const viewer::Screen> screens);
 
 } // namespace corvex::support
