@@ -29,14 +29,18 @@ Bytes RectHeader(unsigned x, unsigned y, unsigned w, unsigned h, std::uint32_t e
 
 Bytes DesktopLayoutRect(unsigned reason, unsigned status, unsigned width, unsigned height,
                         unsigned count, std::span<const viewer::Screen> screens) {
-    Wire rect;
-    rect.Append(RectHeader(reason, status, width, height, viewer::EncodingExtendedDesktopSize));
-    rect.U8(count).Repeat(0, 3);
+    Bytes rect = RectHeader(reason, status, width, height, viewer::EncodingExtendedDesktopSize);
+    PutU8(rect, count);
+    PutBytes(rect, {0, 0, 0});
     for (const viewer::Screen& screen : screens) {
-        rect.U32(screen.id).U16(screen.x).U16(screen.y).U16(screen.width).U16(screen.height);
-        rect.U32(screen.flags);
+        PutU32(rect, screen.id);
+        PutU16(rect, screen.x);
+        PutU16(rect, screen.y);
+        PutU16(rect, screen.width);
+        PutU16(rect, screen.height);
+        PutU32(rect, screen.flags);
     }
-    return rect.Bytes();
+    return rect;
 }
 
 } // namespace corvex::support
